@@ -1,0 +1,110 @@
+#include "engine/core/log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+
+namespace eng {
+namespace {
+
+struct LogState {
+    std::mutex mutex;
+    std::ofstream file;
+    bool echo = true;
+    std::vector<LogCapture*> captures;
+};
+
+LogState& state() {
+    static LogState s;
+    return s;
+}
+
+const char* prefix(LogLevel level) {
+    switch (level) {
+        case LogLevel::Warning: return "warning: ";
+        case LogLevel::Error: return "error: ";
+        default: return "";
+    }
+}
+
+}  // namespace
+
+void Log::info(std::string_view text) { write(LogLevel::Info, text); }
+void Log::warning(std::string_view text) { write(LogLevel::Warning, text); }
+void Log::error(std::string_view text) { write(LogLevel::Error, text); }
+
+void Log::write(LogLevel level, std::string_view text) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.echo) std::fprintf(stderr, "%s%.*s\n", prefix(level), static_cast<int>(text.size()), text.data());
+    if (s.file.is_open()) {
+        s.file << prefix(level) << text << '\n';
+        s.file.flush();
+    }
+    for (auto* c : s.captures) c->lines_.push_back({level, std::string(text)});
+}
+
+void Log::setFile(const std::string& path) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.file.is_open()) s.file.close();
+    if (!path.empty()) s.file.open(path, std::ios::app);
+}
+
+void Log::setEcho(bool echo) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.echo = echo;
+}
+
+LogCapture::LogCapture() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.captures.push_back(this);
+}
+
+LogCapture::~LogCapture() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.captures.erase(std::remove(s.captures.begin(), s.captures.end(), this), s.captures.end());
+}
+
+std::vector<LogLine> LogCapture::lines() const {
+    std::lock_guard lock(state().mutex);
+    return lines_;
+}
+
+std::vector<std::string> LogCapture::texts(LogLevel level) const {
+    std::lock_guard lock(state().mutex);
+    std::vector<std::string> out;
+    for (auto& l : lines_)
+        if (l.level == level) out.push_back(l.text);
+    return out;
+}
+
+bool LogCapture::contains(std::string_view fragment) const {
+    std::lock_guard lock(state().mutex);
+    return std::any_of(lines_.begin(), lines_.end(),
+                       [&](const LogLine& l) { return l.text.find(fragment) != std::string::npos; });
+}
+
+bool LogCapture::contains(LogLevel level, std::string_view fragment) const {
+    std::lock_guard lock(state().mutex);
+    return std::any_of(lines_.begin(), lines_.end(), [&](const LogLine& l) {
+        return l.level == level && l.text.find(fragment) != std::string::npos;
+    });
+}
+
+size_t LogCapture::count(LogLevel level) const {
+    std::lock_guard lock(state().mutex);
+    return static_cast<size_t>(
+        std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.level == level; }));
+}
+
+void LogCapture::clear() {
+    std::lock_guard lock(state().mutex);
+    lines_.clear();
+}
+
+}  // namespace eng

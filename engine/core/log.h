@@ -1,0 +1,50 @@
+#pragma once
+// Engine log: three levels to standard error and an optional log file; tests capture the lines.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eng {
+
+enum class LogLevel { Info, Warning, Error };
+
+struct LogLine {
+    LogLevel level;
+    std::string text;
+};
+
+class Log {
+public:
+    static void info(std::string_view text);
+    static void warning(std::string_view text);
+    static void error(std::string_view text);
+    static void write(LogLevel level, std::string_view text);
+
+    // Also append every line to this file (empty path: no file).
+    static void setFile(const std::string& path);
+    // Standard error echo; tests switch it off to keep their output readable.
+    static void setEcho(bool echo);
+};
+
+// While alive, records every line logged on any thread. Captures nest.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<LogLine> lines() const;
+    std::vector<std::string> texts(LogLevel level) const;
+    // Whether any line of the level contains the fragment.
+    bool contains(std::string_view fragment) const;
+    bool contains(LogLevel level, std::string_view fragment) const;
+    size_t count(LogLevel level) const;
+    void clear();
+
+private:
+    friend class Log;
+    std::vector<LogLine> lines_;
+};
+
+}  // namespace eng
