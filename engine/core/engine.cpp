@@ -87,14 +87,12 @@ void Engine::destroy(Object* o) {
     if (!o || o->pendingDestroy_) return;
     o->pendingDestroy_ = true;
     destroyObjects_.push_back(o);
-    if (!inFrame_) processDestroy();
 }
 
 void Engine::destroy(Component* c) {
     if (!c || c->pendingDestroy_) return;
     c->pendingDestroy_ = true;
     destroyComponents_.push_back(c);
-    if (!inFrame_) processDestroy();
 }
 
 Object* Engine::findPath(std::string_view path) const {

@@ -62,6 +62,7 @@ public:
     Object* createObject(std::string name, Object* parent = nullptr);
     // Copies a template (or any object) with its components into the scene.
     Object* instantiate(const Object& source, Object* parent = nullptr);
+    // Destruction always waits for the end of the current (or next) frame.
     void destroy(Object* o);
     void destroy(Component* c);
     const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
