@@ -7,7 +7,7 @@
 namespace eng {
 namespace {
 Engine* g_current = nullptr;
-constexpr double kEps = 1e-9;
+constexpr double kEps = 1e-6;  // delays arrive as floats
 }  // namespace
 
 Engine::Engine() : previous_(g_current) { g_current = this; }
@@ -99,7 +99,7 @@ Object* Engine::findPath(std::string_view path) const {
     auto slash = path.find('/');
     std::string_view first = path.substr(0, slash);
     for (auto& r : roots_) {
-        if (r->name() != first || r->pendingDestroy_) continue;
+        if (r->name() != first) continue;
         if (slash == std::string_view::npos) return r.get();
         if (auto* found = r->find(path.substr(slash + 1))) return found;
     }
@@ -243,6 +243,7 @@ void Engine::step(double dt) {
     }
     for (auto& fn : posted) fn();
 
+    runStarts();
     fixedAccumulator_ += time_.deltaTime;
     while (fixedAccumulator_ + kEps >= Time::fixedDeltaTime) {
         fixedAccumulator_ -= Time::fixedDeltaTime;

@@ -2,7 +2,7 @@
 // The frame loop, clock, scene and schedulers. One Engine is current at a time (tests make their
 // own); the backends drive it with step(dt).
 //
-// Frame order: main-thread queue, fixed steps (50 Hz) and their waits, start, update, routine
+// Frame order: main-thread queue, start, fixed steps (50 Hz) and their waits, start, update, routine
 // waits, delayed calls, late update, render, end-of-frame waits, destruction, end-of-frame hooks.
 #include <cstdint>
 #include <functional>
@@ -66,7 +66,8 @@ public:
     void destroy(Object* o);
     void destroy(Component* c);
     const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
-    // Object by path of names from a root, "Canvas/HomeScreen/Play". Inactive objects count.
+    // Object by path of names from a root, "Canvas/HomeScreen/Play". Inactive objects count, and so
+    // do objects whose destruction waits for the end of the frame.
     Object* findPath(std::string_view path) const;
     const std::string& sceneName() const { return sceneName_; }
 

@@ -167,7 +167,7 @@ Object* Object::find(std::string_view path) const {
         std::string_view part = path.substr(0, slash);
         const Object* next = nullptr;
         for (auto& ch : cur->children_)
-            if (ch->name_ == part && !ch->pendingDestroy_) {
+            if (ch->name_ == part) {
                 next = ch.get();
                 break;
             }
