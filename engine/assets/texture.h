@@ -23,6 +23,16 @@ public:
 
     // A blank RGBA32 texture.
     static std::shared_ptr<Texture> create(int w, int h, Color fill = Color::clear(), std::string name = {});
+    // Takes any surface and converts it to RGBA32 (frees the original); nullptr if `s` is null.
+    static std::shared_ptr<Texture> fromSurface(SDL_Surface* s, std::string name = {});
+    // Decodes an encoded picture (PNG, JPEG, ...) with SDL_image. Safe on any thread.
+    static std::shared_ptr<Texture> decode(const void* data, size_t size, std::string name = {},
+                                           std::string* error = nullptr);
+    static std::shared_ptr<Texture> loadFile(const std::string& path, std::string* error = nullptr);
+
+    // PNG encoding of the pixels.
+    bool savePng(const std::string& path, std::string* error = nullptr) const;
+    std::string encodePng() const;  // empty on failure
 
     int width() const { return surface_ ? surface_->w : 0; }
     int height() const { return surface_ ? surface_->h : 0; }

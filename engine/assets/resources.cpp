@@ -1,0 +1,285 @@
+#include "engine/assets/resources.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include <SDL_image.h>
+
+namespace fs = std::filesystem;
+
+namespace eng {
+namespace {
+
+struct Entry {
+    std::shared_ptr<void> strong;  // dropped by unloadUnused()
+    std::weak_ptr<void> weak;
+};
+
+struct State {
+    std::mutex mutex;
+    std::string root = WS_SOURCE_DIR "/content";
+    std::map<std::pair<std::type_index, std::string>, Entry> cache;
+    std::map<std::string, std::unique_ptr<Object>> templates;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+bool safeRelative(const std::string& path) {
+    if (path.empty()) return false;
+    fs::path p(path);
+    if (p.is_absolute() || p.has_root_name()) return false;
+    for (auto& part : p)
+        if (part == "..") return false;
+    return true;
+}
+
+bool readFile(const std::string& file, std::string& out) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return !in.bad();
+}
+
+// The file for `path`, or empty after one warning that says why.
+std::string locate(const char* kind, const std::string& path, const std::vector<std::string>& extensions) {
+    if (!safeRelative(path)) {
+        Log::warning(std::string("Resources: refused ") + kind + " path '" + path +
+                     "' (paths stay inside the content folder)");
+        return {};
+    }
+    std::string file = Resources::find(path, extensions);
+    if (file.empty())
+        Log::warning(std::string("Resources: ") + kind + " '" + path + "' not found in " + Resources::root());
+    return file;
+}
+
+void unreadable(const char* kind, const std::string& path) {
+    Log::warning(std::string("Resources: ") + kind + " '" + path + "' could not be read");
+}
+
+}  // namespace
+
+void Resources::setRoot(const std::string& dir) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.root = dir;
+    while (s.root.size() > 1 && s.root.back() == '/') s.root.pop_back();
+    s.cache.clear();
+}
+
+const std::string& Resources::root() { return state().root; }
+
+std::string Resources::find(const std::string& path, const std::vector<std::string>& extensions) {
+    if (!safeRelative(path)) return {};
+    std::string base = root() + "/" + path;
+    std::error_code ec;
+    if (fs::is_regular_file(base, ec)) return base;
+    for (auto& ext : extensions)
+        if (fs::is_regular_file(base + ext, ec)) return base + ext;
+    return {};
+}
+
+std::shared_ptr<void> Resources::cached(std::type_index kind, const std::string& path) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    auto it = s.cache.find({kind, path});
+    if (it == s.cache.end()) return nullptr;
+    auto alive = it->second.weak.lock();
+    if (!alive) {
+        s.cache.erase(it);
+        return nullptr;
+    }
+    it->second.strong = alive;  // loaded again: stays until the next unloadUnused()
+    return alive;
+}
+
+void Resources::remember(std::type_index kind, const std::string& path, std::shared_ptr<void> asset) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    auto& e = s.cache[{kind, path}];
+    e.weak = asset;
+    e.strong = std::move(asset);
+}
+
+void Resources::unloadUnused() {
+    auto& s = state();
+    std::vector<std::shared_ptr<void>> dropped;  // freed outside the lock: a clip's release may call back
+    std::unique_lock lock(s.mutex);
+    for (auto& [key, e] : s.cache) dropped.push_back(std::move(e.strong));
+    lock.unlock();
+    dropped.clear();
+    lock.lock();
+    for (auto it = s.cache.begin(); it != s.cache.end();)
+        it = it->second.weak.expired() ? s.cache.erase(it) : std::next(it);
+}
+
+size_t Resources::cachedCount() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    size_t n = 0;
+    for (auto& [key, e] : s.cache)
+        if (!e.weak.expired()) ++n;
+    return n;
+}
+
+// --- data ---
+
+std::shared_ptr<const nlohmann::json> Resources::readJson(const std::string& path) {
+    std::string file = locate("JSON", path, {".json"});
+    std::string text;
+    if (file.empty()) return nullptr;
+    if (!readFile(file, text)) {
+        unreadable("JSON", path);
+        return nullptr;
+    }
+    try {
+        return std::make_shared<const nlohmann::json>(nlohmann::json::parse(text));
+    } catch (const nlohmann::json::parse_error& e) {
+        Log::warning("Resources: JSON '" + path + "' is malformed: " + e.what());
+        return nullptr;
+    }
+}
+
+std::shared_ptr<const nlohmann::json> Resources::loadJson(const std::string& path) {
+    std::type_index kind(typeid(const nlohmann::json));
+    if (auto hit = cached(kind, path)) return std::static_pointer_cast<const nlohmann::json>(hit);
+    auto json = readJson(path);
+    if (json) remember(kind, path, std::const_pointer_cast<nlohmann::json>(json));
+    return json;
+}
+
+std::shared_ptr<const pugi::xml_document> Resources::loadXml(const std::string& path) {
+    std::type_index kind(typeid(const pugi::xml_document));
+    if (auto hit = cached(kind, path)) return std::static_pointer_cast<const pugi::xml_document>(hit);
+    std::string file = locate("XML", path, {".xml"});
+    std::string text;
+    if (file.empty()) return nullptr;
+    if (!readFile(file, text)) {
+        unreadable("XML", path);
+        return nullptr;
+    }
+    auto doc = std::make_shared<pugi::xml_document>();
+    pugi::xml_parse_result r = doc->load_buffer(text.data(), text.size());
+    if (!r) {
+        Log::warning("Resources: XML '" + path + "' is not well-formed: " + r.description() + " at offset " +
+                     std::to_string(r.offset));
+        return nullptr;
+    }
+    remember(kind, path, doc);
+    return doc;
+}
+
+std::optional<std::string> Resources::loadText(const std::string& path) {
+    std::string file = locate("text", path, {".txt", ".bytes"});
+    std::string text;
+    if (file.empty()) return std::nullopt;
+    if (!readFile(file, text)) {
+        unreadable("text", path);
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<std::vector<std::uint8_t>> Resources::loadBytes(const std::string& path) {
+    std::string file = locate("file", path, {".bytes", ".bin"});
+    std::string data;
+    if (file.empty()) return std::nullopt;
+    if (!readFile(file, data)) {
+        unreadable("file", path);
+        return std::nullopt;
+    }
+    return std::vector<std::uint8_t>(data.begin(), data.end());
+}
+
+// --- media ---
+
+std::shared_ptr<Texture> Resources::loadTexture(const std::string& path) {
+    std::type_index kind(typeid(Texture));
+    if (auto hit = cached(kind, path)) return std::static_pointer_cast<Texture>(hit);
+    std::string file = locate("picture", path, {".png", ".jpg", ".jpeg"});
+    if (file.empty()) return nullptr;
+    // Named by its content path, which is what sprites and screenshots report.
+    auto t = Texture::fromSurface(IMG_Load(file.c_str()), path);
+    if (!t) {
+        Log::warning("Resources: picture '" + path + "' could not be decoded: " + IMG_GetError());
+        return nullptr;
+    }
+    remember(kind, path, t);
+    return t;
+}
+
+std::shared_ptr<Sprite> Resources::loadSprite(const std::string& path) {
+    std::type_index kind(typeid(Sprite));
+    if (auto hit = cached(kind, path)) return std::static_pointer_cast<Sprite>(hit);
+    auto t = loadTexture(path);
+    if (!t) return nullptr;
+    auto s = Sprite::whole(std::move(t));
+    remember(kind, path, s);
+    return s;
+}
+
+std::shared_ptr<AudioClip> Resources::loadAudioClip(const std::string& path) {
+    std::type_index kind(typeid(AudioClip));
+    if (auto hit = cached(kind, path)) return std::static_pointer_cast<AudioClip>(hit);
+    std::string file = locate("sound", path, {".wav", ".ogg"});
+    std::string data;
+    if (file.empty()) return nullptr;
+    if (!readFile(file, data)) {
+        unreadable("sound", path);
+        return nullptr;
+    }
+    if (fs::path(file).extension() == ".ogg") {
+        Log::warning("Resources: sound '" + path + "' is Ogg Vorbis, which is not supported; use WAV");
+        return nullptr;
+    }
+    std::string error;
+    auto clip = AudioClip::decodeWav(fs::path(path).filename().string(), data.data(), data.size(), &error);
+    if (!clip) {
+        Log::warning("Resources: sound '" + path + "' could not be decoded: " + error);
+        return nullptr;
+    }
+    remember(kind, path, clip);
+    return clip;
+}
+
+std::string Resources::fontPath(const std::string& name) {
+    return locate("font", "Fonts/" + name, {".ttf", ".otf"});
+}
+
+// --- templates ---
+
+void Resources::registerTemplate(const std::string& path, std::unique_ptr<Object> tmpl) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.templates[path] = std::move(tmpl);
+}
+
+const Object* Resources::loadTemplate(const std::string& path) {
+    auto& s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        auto it = s.templates.find(path);
+        if (it != s.templates.end() && it->second) return it->second.get();
+    }
+    Log::warning("Resources: template '" + path + "' not found");
+    return nullptr;
+}
+
+void Resources::clearTemplates() {
+    auto& s = state();
+    std::map<std::string, std::unique_ptr<Object>> gone;
+    {
+        std::lock_guard lock(s.mutex);
+        gone.swap(s.templates);
+    }
+}
+
+}  // namespace eng
