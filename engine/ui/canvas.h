@@ -4,6 +4,8 @@
 #include "engine/core/notification.h"
 #include "engine/core/object.h"
 
+#include <vector>
+
 namespace eng::ui {
 
 // Base of every UI component; the layout walk tells them apart by kind without casting each type.
@@ -34,6 +36,11 @@ public:
     // Pixels per design unit: the scaler of the root canvas, 1 without one.
     float scaleFactor() const;
     Canvas* rootCanvas() const;
+
+    void onEnable() override;
+    void onDisable() override;
+    // Enabled canvases on active objects, in the order they were enabled.
+    static const std::vector<Canvas*>& enabledCanvases();
 
 private:
     int sortOrder_ = 0;

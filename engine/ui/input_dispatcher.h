@@ -1,6 +1,7 @@
 #pragma once
 // Turns pointer events into button taps, scroll drags and tap-receiver notifications. Runs on the
 // engine's onBeforeUpdate. A tap is a pointer down and up on the same top-most interactable button.
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -41,6 +42,8 @@ public:
     void handle(const PointerEvent& ev);
 
     Button* pressedButton() const { return pressed_.get(); }
+    // Buttons clicked through pointer events so far.
+    std::uint64_t clicks() const { return clicks_; }
     float dragThreshold = 12;  // pixels before a press turns into a scroll drag
 
 private:
@@ -53,7 +56,7 @@ private:
     Ref<Button> pressed_;
     Ref<ScrollView> scroll_;
     bool dragging_ = false;
-    InputDispatcher* previous_ = nullptr;
+    std::uint64_t clicks_ = 0;
 };
 
 }  // namespace eng::ui

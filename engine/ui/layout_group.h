@@ -45,7 +45,7 @@ public:
     // Places the children for the group's own rectangle; true if any child rect changed.
     bool apply(Object& self, const LocalRect& own) const;
     // Size along the axis the children need (padding and spacing included), design units.
-    float contentSize(const Object& self) const;
+    float contentSize(const Object& self, const LocalRect& own) const;
 
 protected:
     explicit LayoutGroup(bool vertical) : vertical_(vertical) {}
@@ -68,7 +68,7 @@ public:
     HorizontalLayoutGroup() : ComponentT(false) {}
 };
 
-// Preferred size of a child for layout: its LayoutElement, else its current size.
-Vec2 preferredLayoutSize(const Object& child);
+// Preferred size of a child for layout: its LayoutElement's, else its current size in the parent.
+Vec2 preferredLayoutSize(const Object& child, const LocalRect& parentRect);
 
 }  // namespace eng::ui

@@ -19,7 +19,7 @@ public:
     bool clip() const { return clip_; }
     void setClip(bool c);
 
-    // 1 = top (or left edge for horizontal), 0 = bottom.
+    // Vertical: 1 = top, 0 = bottom. Horizontal views (vertical off): 0 = left, 1 = right.
     float normalizedPosition() const;
     void setNormalizedPosition(float n);
     // Moves the content by design units (positive y shows what is further down).

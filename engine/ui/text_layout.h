@@ -53,6 +53,7 @@ struct TextBlock {
 struct TextLayoutParams {
     std::string font = "Quicksand";
     float px = 40;          // base size in pixels
+    float unitScale = 1;    // pixels per design unit, for <size=N> runs
     float maxWidth = 0;     // pixels; <= 0: no limit
     bool wrap = false;
     float lineSpacing = 1;
@@ -65,8 +66,9 @@ TextBlock layoutText(const std::vector<TextRun>& runs, const TextLayoutParams& p
 
 class Fonts {
 public:
-    // Font by name ("Quicksand", "Quicksand-Bold", a file name or a path) at a pixel size and style.
-    // Looks in content/Fonts first, then system fonts; nullptr (with one warning) if none is found.
+    // Font by name ("Quicksand", "Quicksand-Bold", a file name or a path) at a pixel size and style
+    // (kBold | kItalic, plus an outline width in pixels << 4). Looks in content/Fonts first, then
+    // system fonts; nullptr (with one warning) if none is found.
     static TTF_Font* get(std::string_view name, int px, int style = 0);
     static std::string resolve(std::string_view name, int style);
     // Width and height in pixels of a single line.

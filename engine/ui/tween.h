@@ -14,11 +14,25 @@ struct TweenHandle {
     explicit operator bool() const { return id != 0; }
 };
 
+// TweenOptions(Ease::OutBack).after(0.2f).then([] { ... })
 struct TweenOptions {
-    Ease ease = Ease::OutQuad;
+    TweenOptions(Ease e = Ease::OutQuad) : ease(e) {}
+    Ease ease;
     float delay = 0;
     bool unscaledTime = false;
     std::function<void()> onDone;
+    TweenOptions& after(float seconds) {
+        delay = seconds;
+        return *this;
+    }
+    TweenOptions& unscaled(bool u = true) {
+        unscaledTime = u;
+        return *this;
+    }
+    TweenOptions& then(std::function<void()> fn) {
+        onDone = std::move(fn);
+        return *this;
+    }
 };
 
 // Runs the tweens of its object; added on demand by Tween.

@@ -51,7 +51,7 @@ private:
     std::function<void()> previousRender_;
     std::uint64_t framesRendered_ = 0;
     std::uint64_t lastSignature_ = 0;
-    UiSystem* previous_ = nullptr;
+    std::vector<Canvas*> layerCache_;
 };
 
 }  // namespace eng::ui

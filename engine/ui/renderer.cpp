@@ -1,0 +1,399 @@
+#include "engine/ui/renderer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <functional>
+
+#include "engine/core/log.h"
+
+namespace eng::ui {
+namespace {
+
+std::atomic<std::uint64_t> g_nextRendererId{1};
+
+Uint8 to8(float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+SDL_Color sdlColor(Color c) { return {to8(c.r), to8(c.g), to8(c.b), to8(c.a)}; }
+
+}  // namespace
+
+TextTexture::~TextTexture() {
+    auto alive = rendererAlive.lock();
+    if (texture && alive && *alive) SDL_DestroyTexture(texture);
+}
+
+Renderer2D::Renderer2D(SDL_Renderer* r) : r_(r), id_(g_nextRendererId++) {
+    if (r_) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+}
+
+Renderer2D::~Renderer2D() {
+    for (auto& [k, e] : textCache_)
+        if (e.tex->texture) {
+            SDL_DestroyTexture(e.tex->texture);
+            e.tex->texture = nullptr;
+        }
+    *alive_ = false;
+}
+
+Vec2 Renderer2D::outputSize() const {
+    int w = 0, h = 0;
+    if (r_) SDL_GetRendererOutputSize(r_, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void Renderer2D::clear(Color c) {
+    if (!r_) return;
+    SDL_Color k = sdlColor(c);
+    SDL_SetRenderDrawColor(r_, k.r, k.g, k.b, k.a);
+    SDL_RenderSetClipRect(r_, nullptr);
+    clips_.clear();
+    SDL_RenderClear(r_);
+}
+
+void Renderer2D::geometry(SDL_Texture* t, const SDL_Vertex* v, int nv, const int* idx, int ni) {
+    if (!r_) return;
+    if (t) {
+        SDL_SetTextureColorMod(t, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t, 255);
+    }
+    SDL_RenderGeometry(r_, t, v, nv, idx, ni);
+    ++stats.geometry;
+}
+
+void Renderer2D::fillRect(const Affine& m, const LocalRect& r, Color c) {
+    if (!r_ || c.a <= 0 || r.w == 0 || r.h == 0) return;
+    SDL_Color k = sdlColor(c);
+    if (m.axisAligned()) {
+        Vec2 p0 = m.apply({r.x, r.y}), p1 = m.apply({r.x + r.w, r.y + r.h});
+        SDL_FRect fr{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)};
+        SDL_SetRenderDrawColor(r_, k.r, k.g, k.b, k.a);
+        SDL_RenderFillRectF(r_, &fr);
+        ++stats.quads;
+        return;
+    }
+    SDL_Vertex v[4];
+    Vec2 pts[4] = {{r.x, r.y + r.h}, {r.x + r.w, r.y + r.h}, {r.x + r.w, r.y}, {r.x, r.y}};
+    for (int i = 0; i < 4; ++i) {
+        Vec2 p = m.apply(pts[i]);
+        v[i] = {{p.x, p.y}, k, {0, 0}};
+    }
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    geometry(nullptr, v, 4, idx, 6);
+}
+
+void Renderer2D::fillScreenRect(Rect px, Color c) {
+    fillRect(Affine{}, LocalRect{px.x, px.y, px.w, px.h}, c);
+}
+
+void Renderer2D::fillRoundedRect(Rect px, float radius, Color c) {
+    if (!r_ || c.a <= 0) return;
+    radius = std::clamp(radius, 0.f, std::min(px.w, px.h) * 0.5f);
+    if (radius < 0.5f) return fillScreenRect(px, c);
+    SDL_Color k = sdlColor(c);
+    constexpr int kSeg = 8;
+    verts_.clear();
+    indices_.clear();
+    verts_.push_back({{px.x + px.w * 0.5f, px.y + px.h * 0.5f}, k, {0, 0}});
+    const Vec2 centers[4] = {{px.x + px.w - radius, px.y + radius},
+                             {px.x + px.w - radius, px.y + px.h - radius},
+                             {px.x + radius, px.y + px.h - radius},
+                             {px.x + radius, px.y + radius}};
+    for (int q = 0; q < 4; ++q) {
+        float a0 = -90.f + 90.f * q;
+        for (int s = 0; s <= kSeg; ++s) {
+            float a = (a0 + 90.f * s / kSeg) * 3.14159265f / 180.f;
+            verts_.push_back({{centers[q].x + std::cos(a) * radius, centers[q].y + std::sin(a) * radius}, k, {0, 0}});
+        }
+    }
+    int n = static_cast<int>(verts_.size()) - 1;
+    for (int i = 1; i <= n; ++i) {
+        indices_.push_back(0);
+        indices_.push_back(i);
+        indices_.push_back(i == n ? 1 : i + 1);
+    }
+    geometry(nullptr, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
+             static_cast<int>(indices_.size()));
+}
+
+void Renderer2D::quad(SDL_Texture* t, float tw, float th, Rect src, const Affine& m, const LocalRect& dst,
+                      Color tint) {
+    if (!r_ || !t || tint.a <= 0 || dst.w == 0 || dst.h == 0 || src.w <= 0 || src.h <= 0) return;
+    SDL_Color k = sdlColor(tint);
+    if (m.axisAligned()) {
+        // Top-left of the picture is the local (x, y + h) corner.
+        Vec2 p0 = m.apply({dst.x, dst.y + dst.h}), p1 = m.apply({dst.x + dst.w, dst.y});
+        SDL_FRect fr{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)};
+        int flip = SDL_FLIP_NONE;
+        if (p1.x < p0.x) flip |= SDL_FLIP_HORIZONTAL;
+        if (p1.y < p0.y) flip |= SDL_FLIP_VERTICAL;
+        SDL_Rect sr{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
+                    std::max(1, static_cast<int>(std::lround(src.w))), std::max(1, static_cast<int>(std::lround(src.h)))};
+        SDL_SetTextureColorMod(t, k.r, k.g, k.b);
+        SDL_SetTextureAlphaMod(t, k.a);
+        if (flip == SDL_FLIP_NONE)
+            SDL_RenderCopyF(r_, t, &sr, &fr);
+        else
+            SDL_RenderCopyExF(r_, t, &sr, &fr, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        ++stats.quads;
+        return;
+    }
+    float u0 = src.x / tw, v0 = src.y / th, u1 = (src.x + src.w) / tw, v1 = (src.y + src.h) / th;
+    Vec2 pts[4] = {{dst.x, dst.y + dst.h}, {dst.x + dst.w, dst.y + dst.h}, {dst.x + dst.w, dst.y}, {dst.x, dst.y}};
+    SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) {
+        Vec2 p = m.apply(pts[i]);
+        v[i] = {{p.x, p.y}, k, uv[i]};
+    }
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    geometry(t, v, 4, idx, 6);
+}
+
+SDL_Texture* Renderer2D::upload(const Texture& t) {
+    if (!r_ || !t.surface()) return nullptr;
+    auto& g = t.gpu;
+    void* me = alive_.get();
+    if (g.handle && g.owner == me && g.version == t.version()) return static_cast<SDL_Texture*>(g.handle);
+    if (g.handle && g.release) g.release(g.handle);
+    g.handle = nullptr;
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(r_, t.surface());
+    if (!tex) {
+        Log::warning(std::string("Texture upload failed for '") + t.name() + "': " + SDL_GetError());
+        g.release = nullptr;
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    g.handle = tex;
+    g.owner = me;
+    g.version = t.version();
+    std::weak_ptr<bool> alive = alive_;
+    g.release = [alive](void* h) {
+        auto a = alive.lock();
+        if (a && *a) SDL_DestroyTexture(static_cast<SDL_Texture*>(h));
+    };
+    ++stats.uploads;
+    return tex;
+}
+
+void Renderer2D::drawTexture(const Texture& t, Rect src, const Affine& m, const LocalRect& dst, Color tint) {
+    SDL_Texture* tex = upload(t);
+    if (!tex) return;
+    quad(tex, static_cast<float>(t.width()), static_cast<float>(t.height()), src, m, dst, tint);
+}
+
+void Renderer2D::drawSprite(const Sprite& s, const Affine& m, const LocalRect& dst, Color tint) {
+    if (!s.texture) return fillRect(m, dst, tint);
+    drawTexture(*s.texture, s.rect, m, dst, tint);
+}
+
+void Renderer2D::drawSliced(const Sprite& s, const Affine& m, const LocalRect& dst, float borderScale, Color tint) {
+    if (!s.texture) return fillRect(m, dst, tint);
+    SDL_Texture* tex = upload(*s.texture);
+    if (!tex) return;
+    float tw = static_cast<float>(s.texture->width()), th = static_cast<float>(s.texture->height());
+    // Sprite borders: left, bottom, right, top (pixels).
+    float Lp = s.border[0], Bp = s.border[1], Rp = s.border[2], Tp = s.border[3];
+    float L = Lp * borderScale, B = Bp * borderScale, R = Rp * borderScale, T = Tp * borderScale;
+    // Borders wider than the rect shrink together.
+    if (L + R > std::fabs(dst.w) && L + R > 0) {
+        float k = std::fabs(dst.w) / (L + R);
+        L *= k;
+        R *= k;
+    }
+    if (B + T > std::fabs(dst.h) && B + T > 0) {
+        float k = std::fabs(dst.h) / (B + T);
+        B *= k;
+        T *= k;
+    }
+    const Rect& sr = s.rect;
+    float xs[4] = {dst.x, dst.x + L, dst.x + dst.w - R, dst.x + dst.w};
+    float us[4] = {sr.x, sr.x + Lp, sr.x + sr.w - Rp, sr.x + sr.w};
+    // Local rows bottom to top against texture rows (y down) bottom to top.
+    float ys[4] = {dst.y, dst.y + B, dst.y + dst.h - T, dst.y + dst.h};
+    float vs[4] = {sr.y + sr.h, sr.y + sr.h - Bp, sr.y + Tp, sr.y};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            LocalRect d{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+            Rect src{us[i], vs[j + 1], us[i + 1] - us[i], vs[j] - vs[j + 1]};
+            if (d.w <= 0 || d.h <= 0 || src.w <= 0 || src.h <= 0) continue;
+            quad(tex, tw, th, src, m, d, tint);
+        }
+}
+
+void Renderer2D::drawRadial(const Sprite* s, const Affine& m, const LocalRect& dst, float amount, FillOrigin origin,
+                            bool clockwise, Color tint) {
+    if (!r_ || amount <= 0 || tint.a <= 0 || dst.w == 0 || dst.h == 0) return;
+    if (amount >= 1) {
+        if (s)
+            drawSprite(*s, m, dst, tint);
+        else
+            fillRect(m, dst, tint);
+        return;
+    }
+    SDL_Texture* tex = s && s->texture ? upload(*s->texture) : nullptr;
+    float tw = tex ? static_cast<float>(s->texture->width()) : 1, th = tex ? static_cast<float>(s->texture->height()) : 1;
+    Rect sr = tex ? s->rect : Rect{0, 0, 1, 1};
+    constexpr float kPi = 3.14159265358979f;
+    float start = 0;
+    switch (origin) {
+        case FillOrigin::Bottom: start = -90; break;
+        case FillOrigin::Right: start = 0; break;
+        case FillOrigin::Top: start = 90; break;
+        case FillOrigin::Left: start = 180; break;
+    }
+    float dir = clockwise ? -1.f : 1.f;  // y up: clockwise is decreasing angle
+    float sweep = amount * 360.f;
+    Vec2 c = dst.center();
+    float hw = dst.w * 0.5f, hh = dst.h * 0.5f;
+    auto boundary = [&](float deg) {
+        float a = deg * kPi / 180.f;
+        float cx = std::cos(a), cy = std::sin(a);
+        float tx = std::fabs(cx) > 1e-6f ? std::fabs(hw / cx) : 1e30f;
+        float ty = std::fabs(cy) > 1e-6f ? std::fabs(hh / cy) : 1e30f;
+        float t = std::min(tx, ty);
+        return Vec2{c.x + cx * t, c.y + cy * t};
+    };
+    // Start point, the corners passed on the way (in order), end point.
+    Vec2 pts[8];
+    int n = 0;
+    pts[n++] = boundary(start);
+    float rel[4];
+    Vec2 corners[4] = {{dst.x + dst.w, dst.y + dst.h}, {dst.x, dst.y + dst.h}, {dst.x, dst.y}, {dst.x + dst.w, dst.y}};
+    int order[4] = {0, 1, 2, 3};
+    for (int i = 0; i < 4; ++i) {
+        float ang = std::atan2(corners[i].y - c.y, corners[i].x - c.x) * 180.f / kPi;
+        float r = std::fmod((ang - start) * dir, 360.f);
+        if (r < 0) r += 360.f;
+        rel[i] = r;
+    }
+    std::sort(order, order + 4, [&](int a, int b) { return rel[a] < rel[b]; });
+    for (int k = 0; k < 4; ++k)
+        if (rel[order[k]] > 0 && rel[order[k]] < sweep) pts[n++] = corners[order[k]];
+    pts[n++] = boundary(start + dir * sweep);
+
+    SDL_Color k = sdlColor(tint);
+    verts_.clear();
+    indices_.clear();
+    auto vert = [&](Vec2 lp) {
+        float u = (lp.x - dst.x) / dst.w, v = 1.f - (lp.y - dst.y) / dst.h;
+        Vec2 p = m.apply(lp);
+        verts_.push_back({{p.x, p.y}, k, {(sr.x + u * sr.w) / tw, (sr.y + v * sr.h) / th}});
+    };
+    vert(c);
+    for (int i = 0; i < n; ++i) vert(pts[i]);
+    for (int i = 1; i < n; ++i) {
+        indices_.push_back(0);
+        indices_.push_back(i);
+        indices_.push_back(i + 1);
+    }
+    geometry(tex, verts_.data(), static_cast<int>(verts_.size()), indices_.data(), static_cast<int>(indices_.size()));
+}
+
+size_t Renderer2D::TextKeyHash::operator()(const TextKey& k) const {
+    size_t h = std::hash<std::string>{}(k.text);
+    h ^= std::hash<std::string>{}(k.font) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h ^= static_cast<size_t>(k.px * 131 + k.style * 7 + k.outline * 1031) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+}
+
+std::shared_ptr<TextTexture> Renderer2D::text(const std::string& s, const std::string& font, int px, int style,
+                                              int outlinePx) {
+    if (!r_ || s.empty() || px <= 0) return nullptr;
+    TextKey key{s, font, px, style, outlinePx};
+    if (auto it = textCache_.find(key); it != textCache_.end()) {
+        lru_.splice(lru_.begin(), lru_, it->second.lru);
+        return it->second.tex;
+    }
+    auto tex = std::make_shared<TextTexture>();
+    tex->rendererAlive = alive_;
+    if (TTF_Font* f = Fonts::get(font, px, style | (outlinePx << 4))) {
+        SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255});
+        if (surf) {
+            tex->texture = SDL_CreateTextureFromSurface(r_, surf);
+            tex->w = surf->w;
+            tex->h = surf->h;
+            SDL_FreeSurface(surf);
+            if (tex->texture) SDL_SetTextureBlendMode(tex->texture, SDL_BLENDMODE_BLEND);
+            ++stats.textRenders;
+        }
+    }
+    lru_.push_front(key);
+    textCache_.emplace(std::move(key), TextEntry{tex, lru_.begin()});
+    while (textCache_.size() > textCapacity_ && !lru_.empty()) {
+        textCache_.erase(lru_.back());
+        lru_.pop_back();
+    }
+    return tex;
+}
+
+void Renderer2D::setTextCacheCapacity(size_t n) {
+    textCapacity_ = std::max<size_t>(n, 1);
+    while (textCache_.size() > textCapacity_ && !lru_.empty()) {
+        textCache_.erase(lru_.back());
+        lru_.pop_back();
+    }
+}
+
+void Renderer2D::clearTextCache() {
+    textCache_.clear();
+    lru_.clear();
+}
+
+void Renderer2D::drawText(const TextBlock& block, const Affine& m, Vec2 topLeft, float scale, Color color,
+                          float outlinePx, Color outlineColor) {
+    if (!r_ || scale <= 0) return;
+    int outline = static_cast<int>(std::lround(outlinePx));
+    for (const TextPiece& p : block.pieces) {
+        if (p.text.empty()) continue;
+        if (p.rendererId != id_) {
+            p.texture = text(p.text, p.font, p.px, p.style);
+            p.outline = outline > 0 ? text(p.text, p.font, p.px, p.style, outline) : nullptr;
+            p.rendererId = id_;
+        } else if (outline > 0 && !p.outline) {
+            p.outline = text(p.text, p.font, p.px, p.style, outline);
+        }
+        Color c = p.hasColor ? Color{p.color.r, p.color.g, p.color.b, p.color.a * color.a} : color;
+        if (p.outline && p.outline->texture && outline > 0) {
+            const TextTexture& o = *p.outline;
+            LocalRect d{topLeft.x + (p.x - outline) / scale, topLeft.y - (p.y - outline + o.h) / scale, o.w / scale,
+                        o.h / scale};
+            Color oc{outlineColor.r, outlineColor.g, outlineColor.b, outlineColor.a * c.a};
+            quad(o.texture, static_cast<float>(o.w), static_cast<float>(o.h),
+                 Rect{0, 0, static_cast<float>(o.w), static_cast<float>(o.h)}, m, d, oc);
+        }
+        if (!p.texture || !p.texture->texture) continue;
+        const TextTexture& t = *p.texture;
+        LocalRect d{topLeft.x + p.x / scale, topLeft.y - (p.y + t.h) / scale, t.w / scale, t.h / scale};
+        quad(t.texture, static_cast<float>(t.w), static_cast<float>(t.h),
+             Rect{0, 0, static_cast<float>(t.w), static_cast<float>(t.h)}, m, d, c);
+        ++stats.textDraws;
+    }
+}
+
+void Renderer2D::pushClip(Rect px) {
+    SDL_Rect r{static_cast<int>(std::floor(px.x)), static_cast<int>(std::floor(px.y)),
+               static_cast<int>(std::ceil(px.x + px.w) - std::floor(px.x)),
+               static_cast<int>(std::ceil(px.y + px.h) - std::floor(px.y))};
+    if (!clips_.empty()) {
+        SDL_Rect out;
+        if (!SDL_IntersectRect(&r, &clips_.back(), &out)) out = {r.x, r.y, 0, 0};
+        r = out;
+    }
+    clips_.push_back(r);
+    if (r_) SDL_RenderSetClipRect(r_, &clips_.back());
+}
+
+void Renderer2D::popClip() {
+    if (clips_.empty()) return;
+    clips_.pop_back();
+    if (!r_) return;
+    SDL_RenderSetClipRect(r_, clips_.empty() ? nullptr : &clips_.back());
+}
+
+bool Renderer2D::clipped(Rect px) const {
+    if (clips_.empty()) return false;
+    const SDL_Rect& c = clips_.back();
+    return px.x >= c.x + c.w || px.y >= c.y + c.h || px.x + px.w <= c.x || px.y + px.h <= c.y;
+}
+
+}  // namespace eng::ui

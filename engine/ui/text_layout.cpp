@@ -1,0 +1,300 @@
+#include "engine/ui/text_layout.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "engine/core/log.h"
+
+namespace eng::ui {
+namespace {
+
+struct FontKey {
+    std::string name;
+    int px, style;
+    bool operator<(const FontKey& o) const {
+        return std::tie(name, px, style) < std::tie(o.name, o.px, o.style);
+    }
+};
+
+struct FontState {
+    std::map<FontKey, TTF_Font*> fonts;
+    std::map<std::pair<std::string, int>, std::string> paths;
+    bool warned = false;
+    bool ttfFailed = false;
+};
+
+FontState& state() {
+    static FontState s;
+    return s;
+}
+
+bool fileExists(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ensureTtf() {
+    if (TTF_WasInit()) return true;
+    auto& s = state();
+    if (s.ttfFailed) return false;
+    if (TTF_Init() != 0) {
+        s.ttfFailed = true;
+        Log::warning(std::string("Fonts unavailable: ") + TTF_GetError());
+        return false;
+    }
+    return true;
+}
+
+// Whether a resolved file already carries the bold weight.
+bool isBoldFile(const std::string& path) { return path.find("Bold") != std::string::npos; }
+
+int codepoints(std::string_view s) {
+    int n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+}  // namespace
+
+std::string Fonts::resolve(std::string_view nameView, int style) {
+    std::string name(nameView);
+    bool bold = (style & kBold) != 0;
+    auto& st = state();
+    auto key = std::make_pair(name, bold ? 1 : 0);
+    if (auto it = st.paths.find(key); it != st.paths.end()) return it->second;
+
+    std::string found;
+    if (name.find('/') != std::string::npos && fileExists(name)) found = name;
+    std::vector<std::string> dirs = {std::string(WS_SOURCE_DIR) + "/content/Fonts", "content/Fonts",
+                                     "/usr/share/fonts/truetype/quicksand", "/usr/share/fonts/truetype/dejavu"};
+    std::string base = name;
+    if (base.size() > 4 && base.substr(base.size() - 4) == ".ttf") base.resize(base.size() - 4);
+    std::vector<std::string> files;
+    if (bold) {
+        files.push_back(base + "-Bold.ttf");
+        files.push_back(base + "Bold.ttf");
+    }
+    files.push_back(base + ".ttf");
+    files.push_back(base + "-Regular.ttf");
+    for (size_t d = 0; found.empty() && d < dirs.size(); ++d)
+        for (auto& f : files)
+            if (fileExists(dirs[d] + "/" + f)) {
+                found = dirs[d] + "/" + f;
+                break;
+            }
+    if (found.empty()) {
+        const char* fallbacks[] = {"/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf",
+                                   "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+        const char* boldFallbacks[] = {"/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf",
+                                       "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+        if (bold)
+            for (auto* f : boldFallbacks)
+                if (found.empty() && fileExists(f)) found = f;
+        for (auto* f : fallbacks)
+            if (found.empty() && fileExists(f)) found = f;
+    }
+    st.paths[key] = found;
+    return found;
+}
+
+TTF_Font* Fonts::get(std::string_view name, int px, int style) {
+    if (px <= 0 || !ensureTtf()) return nullptr;
+    auto& st = state();
+    FontKey key{std::string(name), px, style};
+    if (auto it = st.fonts.find(key); it != st.fonts.end()) return it->second;
+    std::string path = resolve(name, style & 3);
+    TTF_Font* f = nullptr;
+    if (!path.empty()) f = TTF_OpenFont(path.c_str(), px);
+    if (!f) {
+        if (!st.warned) {
+            st.warned = true;
+            Log::warning("No font found for '" + std::string(name) + "': text is not drawn");
+        }
+        st.fonts[key] = nullptr;
+        return nullptr;
+    }
+    int ttfStyle = 0;
+    if ((style & kBold) && !isBoldFile(path)) ttfStyle |= TTF_STYLE_BOLD;
+    if (style & kItalic) ttfStyle |= TTF_STYLE_ITALIC;
+    TTF_SetFontStyle(f, ttfStyle);
+    if (int outline = style >> 4; outline > 0) TTF_SetFontOutline(f, outline);
+    // Bounded: best fit and zooms can ask for many sizes.
+    if (st.fonts.size() >= 96) clear();
+    state().fonts[key] = f;
+    return f;
+}
+
+Vec2 Fonts::measure(std::string_view name, int px, int style, std::string_view text) {
+    TTF_Font* f = get(name, px, style);
+    if (!f) return {0.55f * px * codepoints(text), 1.2f * px};
+    int w = 0, h = 0;
+    if (!text.empty()) TTF_SizeUTF8(f, std::string(text).c_str(), &w, &h);
+    return {static_cast<float>(w), static_cast<float>(TTF_FontHeight(f))};
+}
+
+int Fonts::lineHeight(std::string_view name, int px, int style) {
+    TTF_Font* f = get(name, px, style);
+    return f ? TTF_FontLineSkip(f) : static_cast<int>(std::lround(1.2f * px));
+}
+
+void Fonts::clear() {
+    auto& st = state();
+    for (auto& [k, f] : st.fonts)
+        if (f) TTF_CloseFont(f);
+    st.fonts.clear();
+}
+
+size_t Fonts::openCount() { return state().fonts.size(); }
+
+// --- layout ---
+
+namespace {
+
+struct Token {
+    int run;
+    std::string_view text;
+    enum Kind { Word, Space, Newline } kind;
+};
+
+void tokenize(const std::vector<TextRun>& runs, std::vector<Token>& out) {
+    for (size_t r = 0; r < runs.size(); ++r) {
+        std::string_view s = runs[r].text;
+        size_t i = 0;
+        while (i < s.size()) {
+            if (s[i] == '\n') {
+                out.push_back({static_cast<int>(r), s.substr(i, 1), Token::Newline});
+                ++i;
+            } else if (s[i] == ' ' || s[i] == '\t') {
+                size_t j = i;
+                while (j < s.size() && (s[j] == ' ' || s[j] == '\t')) ++j;
+                out.push_back({static_cast<int>(r), s.substr(i, j - i), Token::Space});
+                i = j;
+            } else {
+                size_t j = i;
+                while (j < s.size() && s[j] != ' ' && s[j] != '\t' && s[j] != '\n') ++j;
+                out.push_back({static_cast<int>(r), s.substr(i, j - i), Token::Word});
+                i = j;
+            }
+        }
+    }
+}
+
+struct LinePiece {
+    int run;
+    std::string text;
+    float w = 0;
+};
+
+}  // namespace
+
+TextBlock layoutText(const std::vector<TextRun>& runs, const TextLayoutParams& p) {
+    TextBlock block;
+    block.px = std::max(1, static_cast<int>(std::lround(p.px)));
+    std::vector<Token> tokens;
+    tokenize(runs, tokens);
+
+    auto runPx = [&](int r) {
+        float s = runs[r].size > 0 ? runs[r].size * p.unitScale : p.px;
+        return std::max(1, static_cast<int>(std::lround(s)));
+    };
+    auto runStyle = [&](int r) { return (runs[r].style | p.style) & 3; };
+    auto width = [&](int r, std::string_view t) { return Fonts::measure(p.font, runPx(r), runStyle(r), t).x; };
+
+    std::vector<std::vector<LinePiece>> lines(1);
+    auto lineWidth = [&](const std::vector<LinePiece>& l) {
+        float w = 0;
+        for (auto& lp : l) w += lp.w;
+        return w;
+    };
+    bool limit = p.wrap && p.maxWidth > 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        auto& line = lines.back();
+        if (t.kind == Token::Newline) {
+            lines.emplace_back();
+            continue;
+        }
+        if (t.kind == Token::Space && line.empty() && lines.size() > 1 && limit) continue;  // no leading space after a wrap
+        // Try appending to the last piece of the same run.
+        if (!line.empty() && line.back().run == t.run) {
+            std::string joined = line.back().text + std::string(t.text);
+            float w = width(t.run, joined);
+            if (limit && t.kind == Token::Word && lineWidth(line) - line.back().w + w > p.maxWidth) {
+                // Wrap: drop trailing spaces of this line, start a new one.
+                auto& last = line.back();
+                while (!last.text.empty() && (last.text.back() == ' ' || last.text.back() == '\t')) last.text.pop_back();
+                last.w = width(last.run, last.text);
+                lines.emplace_back();
+                lines.back().push_back({t.run, std::string(t.text), width(t.run, t.text)});
+                continue;
+            }
+            line.back().text = std::move(joined);
+            line.back().w = w;
+            continue;
+        }
+        float w = width(t.run, t.text);
+        if (limit && t.kind == Token::Word && !line.empty() && lineWidth(line) + w > p.maxWidth) {
+            auto& last = line.back();
+            while (!last.text.empty() && (last.text.back() == ' ' || last.text.back() == '\t')) last.text.pop_back();
+            last.w = width(last.run, last.text);
+            lines.emplace_back();
+            lines.back().push_back({t.run, std::string(t.text), w});
+            continue;
+        }
+        line.push_back({t.run, std::string(t.text), w});
+    }
+
+    // Place lines: baseline-aligned pieces, each line advanced by its tallest line skip.
+    float y = 0;
+    float maxW = 0;
+    std::vector<float> widths;
+    for (auto& l : lines) {
+        float w = lineWidth(l);
+        widths.push_back(w);
+        maxW = std::max(maxW, w);
+    }
+    block.width = maxW;
+    for (size_t li = 0; li < lines.size(); ++li) {
+        auto& l = lines[li];
+        int ascent = 0, skip = 0;
+        if (l.empty()) {
+            skip = Fonts::lineHeight(p.font, block.px, p.style & 3);
+        }
+        for (auto& lp : l) {
+            TTF_Font* f = Fonts::get(p.font, runPx(lp.run), runStyle(lp.run));
+            ascent = std::max(ascent, f ? TTF_FontAscent(f) : runPx(lp.run));
+            skip = std::max(skip, Fonts::lineHeight(p.font, runPx(lp.run), runStyle(lp.run)));
+        }
+        float x = (maxW - widths[li]) * 0.5f * static_cast<float>(p.align);
+        for (auto& lp : l) {
+            if (!lp.text.empty()) {
+                TTF_Font* f = Fonts::get(p.font, runPx(lp.run), runStyle(lp.run));
+                int a = f ? TTF_FontAscent(f) : runPx(lp.run);
+                TextPiece piece;
+                piece.text = lp.text;
+                piece.font = p.font;
+                piece.px = runPx(lp.run);
+                piece.style = runStyle(lp.run);
+                piece.hasColor = runs[lp.run].hasColor;
+                piece.color = runs[lp.run].color;
+                piece.x = x;
+                piece.y = y + static_cast<float>(ascent - a);
+                piece.w = lp.w;
+                piece.h = static_cast<float>(f ? TTF_FontHeight(f) : piece.px);
+                block.pieces.push_back(std::move(piece));
+            }
+            x += lp.w;
+        }
+        float adv = static_cast<float>(skip);
+        y += li + 1 < lines.size() ? adv * p.lineSpacing : adv;
+    }
+    block.height = y;
+    if (limit && maxW > p.maxWidth + 0.5f) block.fits = false;
+    return block;
+}
+
+}  // namespace eng::ui

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "tests/ui/ui_fixture.h"
+
+using namespace eng;
+using namespace eng::ui;
+
+class RenderTest : public uitest::UiTest {
+protected:
+    bool isColor(int x, int y, SDL_Color want, int tol = 2) {
+        SDL_Color c = target.pixel(x, y);
+        return std::abs(c.r - want.r) <= tol && std::abs(c.g - want.g) <= tol && std::abs(c.b - want.b) <= tol;
+    }
+};
+
+TEST_F(RenderTest, ImageOfKnownColourLandsWhereLaidOut) {
+    auto* root = canvas();
+    auto* o = box(root, "Red", {-270, 480}, {200, 100});  // centre at design (270, 1440) from bottom-left
+    o->addComponent<Image>()->setColor(Color::rgba8(255, 0, 0));
+    engine->step(1.0 / 60);
+    Rect r = worldRect(*o);
+    ASSERT_EQ(r, (Rect{85, 215, 100, 50}));
+    EXPECT_TRUE(isColor(86, 216, {255, 0, 0, 255}));
+    EXPECT_TRUE(isColor(184, 264, {255, 0, 0, 255}));
+    EXPECT_TRUE(isColor(84, 240, {0, 0, 0, 255}));   // just left
+    EXPECT_TRUE(isColor(186, 240, {0, 0, 0, 255}));  // just right
+    EXPECT_TRUE(isColor(130, 214, {0, 0, 0, 255}));  // just above
+    EXPECT_TRUE(isColor(130, 265, {0, 0, 0, 255}));  // just below
+
+    // Half-transparent through a canvas group blends over the background.
+    o->addComponent<CanvasGroup>()->setAlpha(0.5f);
+    engine->step(1.0 / 60);
+    EXPECT_TRUE(isColor(130, 240, {128, 0, 0, 255}, 3));
+}
+
+TEST_F(RenderTest, SpritesAreTintedAndNineSliceCornersKeepTheirSize) {
+    auto* root = canvas();
+    // 8x8 texture: green border 2 px wide around a blue centre.
+    auto tex = Texture::create(8, 8, Color::rgba8(0, 255, 0));
+    SDL_Rect inner{2, 2, 4, 4};
+    SDL_FillRect(tex->surface(), &inner, SDL_MapRGBA(tex->surface()->format, 0, 0, 255, 255));
+    auto sprite = Sprite::whole(tex);
+    sprite->border[0] = sprite->border[1] = sprite->border[2] = sprite->border[3] = 2;
+
+    auto* o = box(root, "Panel", {0, 0}, {400, 200});  // 200x100 px at (170, 430)
+    auto* img = o->addComponent<Image>(sprite);
+    img->setType(ImageType::Sliced);
+    img->setPixelsPerUnitMultiplier(10);  // 20 units = 10 px borders
+    engine->step(1.0 / 60);
+    SDL_Color outerAt5 = target.pixel(175, 480);
+    SDL_Color centre = target.pixel(270, 480);
+    SDL_Color edge = target.pixel(185, 480);
+    EXPECT_GT(outerAt5.g, 200);
+    EXPECT_EQ(outerAt5.b, 0);
+    EXPECT_GT(centre.b, 200);
+    EXPECT_GT(edge.b, 200);  // past the 10 px border the centre colour starts
+
+    // A texture changed on the CPU is uploaded again when drawn next.
+    SDL_FillRect(tex->surface(), &inner, SDL_MapRGBA(tex->surface()->format, 255, 0, 0, 255));
+    tex->changed();
+    img->setColor(Color::rgba8(255, 255, 255));
+    engine->markDirty();
+    engine->step(1.0 / 60);
+    EXPECT_TRUE(isColor(270, 480, {255, 0, 0, 255}));
+    img->setColor(Color::rgba8(0, 255, 255));  // tint removes red
+    engine->step(1.0 / 60);
+    EXPECT_TRUE(isColor(270, 480, {0, 0, 0, 255}));
+}
+
+TEST_F(RenderTest, RadialFillHalfDrawsOneSide) {
+    auto* root = canvas();
+    auto* o = box(root, "Ring", {0, 0}, {400, 400});  // 200x200 px centred at (270, 480)
+    auto* img = o->addComponent<Image>();
+    img->setColor(Color::rgba8(255, 255, 255));
+    img->setType(ImageType::Filled);
+    img->setFillOrigin(FillOrigin::Top);
+    img->setFillAmount(0.5f);
+    img->setFillClockwise(true);
+    engine->step(1.0 / 60);
+    // Clockwise from the top: the right half is filled, the left half is not.
+    EXPECT_TRUE(isColor(320, 430, {255, 255, 255, 255}));
+    EXPECT_TRUE(isColor(360, 560, {255, 255, 255, 255}));
+    EXPECT_TRUE(isColor(220, 430, {0, 0, 0, 255}));
+    EXPECT_TRUE(isColor(180, 560, {0, 0, 0, 255}));
+
+    img->setFillClockwise(false);
+    engine->step(1.0 / 60);
+    EXPECT_TRUE(isColor(220, 430, {255, 255, 255, 255}));
+    EXPECT_TRUE(isColor(320, 430, {0, 0, 0, 255}));
+
+    // A quarter from the bottom, clockwise, covers the bottom-left quadrant only.
+    img->setFillOrigin(FillOrigin::Bottom);
+    img->setFillClockwise(true);
+    img->setFillAmount(0.25f);
+    engine->step(1.0 / 60);
+    EXPECT_TRUE(isColor(200, 550, {255, 255, 255, 255}));
+    EXPECT_TRUE(isColor(340, 550, {0, 0, 0, 255}));
+    EXPECT_TRUE(isColor(200, 410, {0, 0, 0, 255}));
+    img->setFillAmount(0);
+    engine->step(1.0 / 60);
+    EXPECT_TRUE(isColor(200, 550, {0, 0, 0, 255}));
+}
+
+TEST_F(RenderTest, DrawsOnlyWhenSomethingChanged) {
+    auto* root = canvas();
+    auto* o = box(root, "Box", {0, 0}, {100, 100});
+    auto* img = o->addComponent<Image>();
+    engine->step(1.0 / 60);
+    auto drawn = ui->framesRendered();
+    engine->stepFrames(5);
+    EXPECT_EQ(ui->framesRendered(), drawn);
+    EXPECT_LT(engine->secondsUntilNextWork(), 0);  // idle: nothing to wake up for
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    } changes[] = {
+        {"colour", [&] { img->setColor(Color::rgba8(1, 2, 3)); }},
+        {"rect field written directly", [&] { o->rect.anchoredPosition.x += 10; }},
+        {"active", [&] { o->setActive(false); }},
+        {"sort order", [&] { root->getComponent<Canvas>()->setSortOrder(3); }},
+        {"screen size", [&] { engine->setScreenSize({600, 1000}); }},
+    };
+    for (auto& c : changes) {
+        c.apply();
+        engine->step(1.0 / 60);
+        EXPECT_EQ(ui->framesRendered(), drawn + 1) << c.what;
+        drawn = ui->framesRendered();
+        engine->step(1.0 / 60);
+        EXPECT_EQ(ui->framesRendered(), drawn) << c.what << " (second frame)";
+    }
+}
+
+TEST_F(RenderTest, LabelsDrawTextInTheirColourAndCacheIt) {
+    auto* root = canvas();
+    auto* o = box(root, "Title", {0, 0}, {1000, 200});
+    auto* label = o->addComponent<Label>("WORDSIGHT");
+    label->setColor(Color::rgba8(255, 255, 0));
+    label->setFontSize(120);
+    if (!Fonts::get(label->font(), 60)) GTEST_SKIP() << "no font on this machine";
+    engine->step(1.0 / 60);
+    Rect r = worldRect(*o);
+    int yellow = 0;
+    for (int y = static_cast<int>(r.y); y < r.y + r.h; ++y)
+        for (int x = static_cast<int>(r.x); x < r.x + r.w; ++x) {
+            SDL_Color c = target.pixel(x, y);
+            if (c.r > 200 && c.g > 200 && c.b < 60) ++yellow;
+        }
+    EXPECT_GT(yellow, 500);
+    Vec2 pref = label->preferredSize();
+    EXPECT_GT(pref.x, 300);
+    EXPECT_LT(pref.x, 1000);
+    auto renders = ui->renderer()->stats.textRenders;
+    engine->markDirty();
+    engine->step(1.0 / 60);
+    EXPECT_EQ(ui->renderer()->stats.textRenders, renders);  // cached
+
+    // Best fit shrinks long text into the rect; wrapping makes more lines.
+    label->setText("A MUCH LONGER TITLE THAN FITS");
+    label->setBestFit(true, 20);
+    const TextBlock& fitted = label->layout(0.5f, {1000, 200});
+    EXPECT_LE(fitted.width, 500.5f);
+    EXPECT_LT(fitted.px, 60);
+    label->setBestFit(false);
+    label->setWrap(true);
+    const TextBlock& wrapped = label->layout(0.5f, {1000, 200});
+    EXPECT_LE(wrapped.width, 500.5f);
+    EXPECT_GT(wrapped.height, 60 * 1.5f);
+}
+
+TEST_F(RenderTest, RichLabelColoursItsRuns) {
+    auto* root = canvas();
+    auto* o = box(root, "Rich", {0, 0}, {1000, 200});
+    auto* label = o->addComponent<RichLabel>("<color=#FF0000>RRRR</color><color=blue>BBBB</color>");
+    label->setFontSize(120);
+    if (!Fonts::get(label->font(), 60)) GTEST_SKIP() << "no font on this machine";
+    engine->step(1.0 / 60);
+    Rect r = worldRect(*o);
+    int red = 0, blue = 0;
+    float redX = 0, blueX = 0;
+    for (int y = static_cast<int>(r.y); y < r.y + r.h; ++y)
+        for (int x = static_cast<int>(r.x); x < r.x + r.w; ++x) {
+            SDL_Color c = target.pixel(x, y);
+            if (c.r > 200 && c.g < 60 && c.b < 60) ++red, redX += x;
+            if (c.b > 200 && c.r < 60 && c.g < 60) ++blue, blueX += x;
+        }
+    ASSERT_GT(red, 100);
+    ASSERT_GT(blue, 100);
+    EXPECT_LT(redX / red, blueX / blue);  // red text comes first
+}
