@@ -1,7 +1,17 @@
-#include "engine/core/engine.h"
+// wordsight: the game in a window, or headless for tests and automation (see --help).
+#include <cstdio>
 
-int main() {
-    eng::Engine engine;
-    engine.step(1.0 / 60.0);
-    return 0;
+#include "app/cli.h"
+
+int main(int argc, char** argv) {
+    ws::app::ParseResult parsed = ws::app::parseCommandLine(argc, argv);
+    if (parsed.error) {
+        std::fprintf(stderr, "wordsight: %s\n%s", parsed.error->c_str(), ws::app::usage().c_str());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::fputs(ws::app::usage().c_str(), stdout);
+        return 0;
+    }
+    return ws::app::runProgram(parsed.options);
 }

@@ -1,0 +1,336 @@
+#include "app/script.h"
+
+#include <SDL_image.h>
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "app/cli.h"
+#include "engine/backend/backend.h"
+#include "engine/core/engine.h"
+#include "engine/ui/input_dispatcher.h"
+#include "engine/ui/rect_layout.h"
+#include "engine/ui/text.h"
+
+namespace ws::app {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+constexpr double kEps = 1e-9;
+
+bool isSpace(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (isSpace(s.front()) || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (isSpace(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+// Splits off the first word (or a double-quoted phrase); `rest` is what follows, leading blanks removed.
+bool nextToken(std::string_view& s, std::string& token, std::string* problem) {
+    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+    token.clear();
+    if (s.empty()) return false;
+    if (s.front() == '"') {
+        auto close = s.find('"', 1);
+        if (close == std::string_view::npos) {
+            if (problem) *problem = "unclosed quote";
+            return false;
+        }
+        token = std::string(s.substr(1, close - 1));
+        s.remove_prefix(close + 1);
+    } else {
+        size_t n = 0;
+        while (n < s.size() && !isSpace(s[n])) ++n;
+        token = std::string(s.substr(0, n));
+        s.remove_prefix(n);
+    }
+    if (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+    return true;
+}
+
+bool parseDouble(std::string_view s, double& out) {
+    if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+}
+
+bool parseInt(std::string_view s, int& out) {
+    if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool parseSize(std::string_view s, int& w, int& h) {
+    auto x = s.find('x');
+    return x != std::string_view::npos && parseInt(s.substr(0, x), w) && parseInt(s.substr(x + 1), h) && w > 0 &&
+           h > 0;
+}
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+}  // namespace
+
+std::string ScriptError::format() const { return "script:" + std::to_string(line) + ": " + message; }
+
+ParsedScript parseScript(std::string_view text) {
+    ParsedScript out;
+    int lineNo = 0;
+    for (size_t pos = 0; pos <= text.size();) {
+        auto nl = text.find('\n', pos);
+        std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+        ++lineNo;
+        std::string_view line = trim(raw);
+        if (line.empty() || line.front() == '#') continue;
+        auto bad = [&](std::string msg) {
+            out.error = ScriptError{lineNo, std::move(msg)};
+            return out;
+        };
+        std::string_view rest = line;
+        std::string cmd, problem;
+        nextToken(rest, cmd, &problem);
+        ScriptCommand c;
+        c.line = lineNo;
+        // A command's one required path or name, with nothing after it.
+        auto onlyTarget = [&](const char* what) -> std::optional<std::string> {
+            if (!nextToken(rest, c.target, &problem)) return cmd + ": " + (problem.empty() ? "needs " + std::string(what) : problem);
+            if (!trim(rest).empty()) return cmd + ": unexpected text after " + std::string(what) + ": " + std::string(trim(rest));
+            return std::nullopt;
+        };
+
+        if (cmd == "tap" || cmd == "expect-active" || cmd == "expect-inactive") {
+            c.op = cmd == "tap" ? ScriptCommand::Op::Tap
+                   : cmd == "expect-active" ? ScriptCommand::Op::ExpectActive
+                                            : ScriptCommand::Op::ExpectInactive;
+            if (auto e = onlyTarget("an object path")) return bad(*e);
+        } else if (cmd == "back") {
+            c.op = ScriptCommand::Op::Back;
+            if (!trim(rest).empty()) return bad("back: takes nothing, got: " + std::string(trim(rest)));
+        } else if (cmd == "type") {
+            c.op = ScriptCommand::Op::Type;
+            c.text = std::string(trim(rest));
+            if (c.text.empty()) return bad("type: needs the letters to type");
+        } else if (cmd == "wait") {
+            std::string amount, unit;
+            if (!nextToken(rest, amount, nullptr)) return bad("wait: needs a time, e.g. wait 0.5s or wait 3 frames");
+            nextToken(rest, unit, nullptr);
+            if (!trim(rest).empty()) return bad("wait: unexpected text: " + std::string(trim(rest)));
+            if (unit.empty() && amount.size() > 1 && amount.back() == 's') {
+                unit = "s";
+                amount.pop_back();
+            }
+            if (unit == "s") {
+                c.op = ScriptCommand::Op::WaitSeconds;
+                if (!parseDouble(amount, c.seconds) || c.seconds < 0)
+                    return bad("wait: not a number of seconds: " + amount);
+            } else if (unit == "frames" || unit == "frame") {
+                c.op = ScriptCommand::Op::WaitFrames;
+                if (!parseInt(amount, c.frames) || c.frames < 0) return bad("wait: not a number of frames: " + amount);
+            } else {
+                return bad("wait: give seconds (wait 0.5s) or frames (wait 3 frames), got: " + amount +
+                           (unit.empty() ? "" : " " + unit));
+            }
+        } else if (cmd == "expect-text") {
+            c.op = ScriptCommand::Op::ExpectText;
+            if (!nextToken(rest, c.target, &problem))
+                return bad("expect-text: " + (problem.empty() ? std::string("needs an object path and a text") : problem));
+            // The rest of the line, exactly (line ends and a trailing carriage return aside).
+            std::string_view t = rest;
+            while (!t.empty() && t.back() == '\r') t.remove_suffix(1);
+            c.text = std::string(t);
+        } else if (cmd == "expect-top") {
+            c.op = ScriptCommand::Op::ExpectTop;
+            if (auto e = onlyTarget("a screen name")) return bad(*e);
+        } else if (cmd == "screenshot") {
+            c.op = ScriptCommand::Op::Screenshot;
+            if (!nextToken(rest, c.target, &problem))
+                return bad("screenshot: " + (problem.empty() ? std::string("needs a file name") : problem));
+            std::string scale;
+            if (nextToken(rest, scale, nullptr)) {
+                double s = 0;
+                if (!parseDouble(scale, s) || s <= 0 || s > 16)
+                    return bad("screenshot: scale must be a number above 0 and at most 16, got: " + scale);
+                c.scale = static_cast<float>(s);
+            }
+            if (!trim(rest).empty()) return bad("screenshot: unexpected text: " + std::string(trim(rest)));
+        } else if (cmd == "expect-size") {
+            c.op = ScriptCommand::Op::ExpectSize;
+            std::string size;
+            if (!nextToken(rest, c.target, &problem) || !nextToken(rest, size, nullptr))
+                return bad("expect-size: needs a file and a size, e.g. expect-size shot.png 270x480");
+            if (!parseSize(size, c.width, c.height)) return bad("expect-size: expected WxH, got: " + size);
+            if (!trim(rest).empty()) return bad("expect-size: unexpected text: " + std::string(trim(rest)));
+        } else {
+            return bad("unknown command: " + cmd);
+        }
+        out.commands.push_back(std::move(c));
+    }
+    return out;
+}
+
+ParsedScript loadScript(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ParsedScript p;
+        p.error = ScriptError{0, "cannot read " + path};
+        return p;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return parseScript(ss.str());
+}
+
+// --- runner ---
+
+ScriptRunner::ScriptRunner(eng::Engine& e, std::vector<ScriptCommand> commands)
+    : engine_(e), commands_(std::move(commands)) {}
+
+int ScriptRunner::currentLine() const {
+    if (next_ == 0) return 0;
+    return commands_[next_ - 1].line;
+}
+
+bool ScriptRunner::waiting() const {
+    if (releasePending_) return true;
+    if (untilFrame_ && engine_.time().frameCount < untilFrame_) return true;
+    if (untilTime_ >= 0 && engine_.time().unscaledTime + kEps < untilTime_) return true;
+    return false;
+}
+
+double ScriptRunner::nextFrameSeconds() const {
+    if (untilTime_ >= 0 && !untilFrame_) {
+        double rest = untilTime_ - engine_.time().unscaledTime;
+        if (rest > kEps && rest < kFrame) return rest;
+    }
+    return kFrame;
+}
+
+void ScriptRunner::abort(std::string message) {
+    if (state_ != State::Running) return;
+    state_ = State::Failed;
+    error_ = ScriptError{currentLine(), std::move(message)};
+}
+
+bool ScriptRunner::fail(const ScriptCommand& c, std::string message) {
+    state_ = State::Failed;
+    error_ = ScriptError{c.line, std::move(message)};
+    return false;
+}
+
+ScriptRunner::State ScriptRunner::poll() {
+    if (state_ != State::Running) return state_;
+    for (;;) {
+        if (releasePending_ && engine_.time().frameCount >= untilFrame_) {
+            // Second half of a tap: the down was seen in the last frame, now the up.
+            releasePending_ = false;
+            engine_.input().pointer({eng::PointerEvent::Type::Up, {releaseX_, releaseY_}});
+            untilFrame_ = engine_.time().frameCount + 1;
+        }
+        if (waiting()) return state_;
+        untilFrame_ = 0;
+        untilTime_ = -1;
+        if (next_ >= commands_.size()) {
+            state_ = State::Done;
+            return state_;
+        }
+        const ScriptCommand& c = commands_[next_++];
+        if (!execute(c)) return state_;
+    }
+}
+
+bool ScriptRunner::execute(const ScriptCommand& c) {
+    using Op = ScriptCommand::Op;
+    auto now = engine_.time().frameCount;
+    auto find = [&](const std::string& path) -> eng::Object* {
+        eng::Object* o = engine_.findPath(path);
+        return o && !o->destroyed() ? o : nullptr;
+    };
+    switch (c.op) {
+        case Op::Tap: {
+            eng::Object* o = find(c.target);
+            if (!o) return fail(c, "tap: no object at " + c.target);
+            if (!o->activeInHierarchy()) return fail(c, "tap: " + c.target + " is not active");
+            eng::Vec2 at = eng::ui::screenCenter(*o);
+            // Tap where a player would: the pointer goes through hit-testing, so an object hidden
+            // under another one is reported instead of silently missed.
+            if (auto* d = eng::ui::InputDispatcher::current()) {
+                eng::ui::Button* own = o->getComponentInParent<eng::ui::Button>();
+                eng::ui::Button* hit = d->buttonAt(at);
+                if (own && hit != own) {
+                    eng::Object* top = d->hitTest(at);
+                    return fail(c, "tap: " + c.target + " is covered by " + (top ? top->path() : std::string("nothing")) +
+                                       " at its centre");
+                }
+            }
+            engine_.input().pointer({eng::PointerEvent::Type::Down, at});
+            releasePending_ = true;
+            releaseX_ = at.x;
+            releaseY_ = at.y;
+            untilFrame_ = now + 1;
+            return true;
+        }
+        case Op::Back:
+            engine_.input().pressKey(eng::Key::Escape);
+            untilFrame_ = now + 1;
+            return true;
+        case Op::Type:
+            engine_.input().typeText(c.text);
+            untilFrame_ = now + 1;
+            return true;
+        case Op::WaitSeconds:
+            untilTime_ = engine_.time().unscaledTime + c.seconds;
+            return true;
+        case Op::WaitFrames:
+            untilFrame_ = now + static_cast<std::uint64_t>(c.frames);
+            return true;
+        case Op::ExpectText: {
+            eng::Object* o = find(c.target);
+            if (!o) return fail(c, "expect-text: no object at " + c.target);
+            auto* t = o->getComponent<eng::ui::TextGraphic>();
+            if (!t) return fail(c, "expect-text: " + c.target + " has no label");
+            bool same = t->text() == c.text;
+            if (!same)
+                if (auto* rich = dynamic_cast<eng::ui::RichLabel*>(t)) same = rich->plainText() == c.text;
+            if (!same)
+                return fail(c, "expect-text: " + c.target + " shows " + quoted(t->text()) + ", expected " +
+                                   quoted(c.text));
+            return true;
+        }
+        case Op::ExpectTop: {
+            auto& hook = gameHooks().topOfStack;
+            if (!hook) return fail(c, "expect-top: no screen stack: the game did not register one");
+            std::string top = hook();
+            if (top != c.target) return fail(c, "expect-top: top screen is " + quoted(top) + ", expected " + quoted(c.target));
+            return true;
+        }
+        case Op::ExpectActive:
+        case Op::ExpectInactive: {
+            bool wantActive = c.op == Op::ExpectActive;
+            const char* name = wantActive ? "expect-active" : "expect-inactive";
+            eng::Object* o = find(c.target);
+            if (!o) return fail(c, std::string(name) + ": no object at " + c.target);
+            if (o->activeInHierarchy() != wantActive)
+                return fail(c, std::string(name) + ": " + c.target + " is " + (wantActive ? "inactive" : "active"));
+            return true;
+        }
+        case Op::Screenshot:
+            if (!eng::screenshot(c.target, c.scale)) return fail(c, "screenshot: cannot save " + c.target);
+            return true;
+        case Op::ExpectSize: {
+            SDL_Surface* s = IMG_Load(c.target.c_str());
+            if (!s) return fail(c, "expect-size: cannot read " + c.target + ": " + IMG_GetError());
+            int w = s->w, h = s->h;
+            SDL_FreeSurface(s);
+            if (w != c.width || h != c.height)
+                return fail(c, "expect-size: " + c.target + " is " + std::to_string(w) + "x" + std::to_string(h) +
+                                   ", expected " + std::to_string(c.width) + "x" + std::to_string(c.height));
+            return true;
+        }
+    }
+    return fail(c, "unknown command");
+}
+
+}  // namespace ws::app

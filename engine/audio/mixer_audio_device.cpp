@@ -1,0 +1,193 @@
+#include "engine/audio/mixer_audio_device.h"
+
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/assets/audio_clip.h"
+#include "engine/core/log.h"
+
+namespace eng {
+namespace {
+
+constexpr int kStartChannels = 16;
+constexpr int kMaxChannels = 256;
+
+int mixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME)); }
+
+}  // namespace
+
+std::unique_ptr<MixerAudioDevice> MixerAudioDevice::open(std::string* error) {
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        if (error) *error = Mix_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<MixerAudioDevice> d(new MixerAudioDevice());
+    Mix_QuerySpec(&d->freq_, &d->format_, &d->channels_);
+    int n = Mix_AllocateChannels(kStartChannels);
+    d->owner_.assign(static_cast<size_t>(n), 0);
+    return d;
+}
+
+MixerAudioDevice::~MixerAudioDevice() {
+    Mix_HaltChannel(-1);
+    releaseClips();
+    *alive_ = false;
+    Mix_CloseAudio();
+}
+
+void MixerAudioDevice::releaseClips() {
+    for (auto& w : madeFor_) {
+        if (auto clip = w.lock(); clip && clip->backend.handle) {
+            if (clip->backend.release) clip->backend.release(clip->backend.handle);
+            clip->backend.handle = nullptr;
+            clip->backend.release = nullptr;
+        }
+    }
+    madeFor_.clear();
+}
+
+Mix_Chunk* MixerAudioDevice::chunkFor(const AudioClip& clip) {
+    if (clip.backend.handle) return static_cast<Mix_Chunk*>(clip.backend.handle);
+    const auto& pcm = clip.pcm();
+    const auto& spec = clip.spec();
+    if (pcm.empty()) return nullptr;
+    SDL_AudioCVT cvt;
+    int need = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, format_,
+                                 static_cast<Uint8>(channels_), freq_);
+    if (need < 0) {
+        Log::warning("audio: cannot convert clip '" + clip.name() + "': " + SDL_GetError());
+        return nullptr;
+    }
+    cvt.len = static_cast<int>(pcm.size());
+    auto* buf = static_cast<Uint8*>(SDL_malloc(static_cast<size_t>(cvt.len) * static_cast<size_t>(cvt.len_mult)));
+    if (!buf) return nullptr;
+    std::memcpy(buf, pcm.data(), pcm.size());
+    cvt.buf = buf;
+    Uint32 len = static_cast<Uint32>(pcm.size());
+    if (need > 0) {
+        if (SDL_ConvertAudio(&cvt) != 0) {
+            Log::warning("audio: cannot convert clip '" + clip.name() + "': " + SDL_GetError());
+            SDL_free(buf);
+            return nullptr;
+        }
+        len = static_cast<Uint32>(cvt.len_cvt);
+    }
+    // Mix_QuickLoad_RAW keeps our buffer; marking the chunk allocated lets Mix_FreeChunk SDL_free it.
+    Mix_Chunk* chunk = Mix_QuickLoad_RAW(buf, len);
+    if (!chunk) {
+        SDL_free(buf);
+        return nullptr;
+    }
+    chunk->allocated = 1;
+    clip.backend.handle = chunk;
+    std::weak_ptr<bool> alive = alive_;
+    clip.backend.release = [alive](void* h) {
+        // A device that is gone already freed its chunks.
+        if (auto a = alive.lock(); a && *a) Mix_FreeChunk(static_cast<Mix_Chunk*>(h));
+    };
+    return chunk;
+}
+
+int MixerAudioDevice::channelOf(VoiceId v) const {
+    auto it = voices_.find(v);
+    if (it == voices_.end()) return -1;
+    int ch = it->second;
+    return ch >= 0 && ch < static_cast<int>(owner_.size()) && owner_[static_cast<size_t>(ch)] == v ? ch : -1;
+}
+
+VoiceId MixerAudioDevice::play(const PlayRequest& r) {
+    if (!r.clip) return 0;
+    Mix_Chunk* chunk = chunkFor(*r.clip);
+    if (!chunk) return 0;
+    if (std::find_if(madeFor_.begin(), madeFor_.end(), [&](const auto& w) { return w.lock() == r.clip; }) ==
+        madeFor_.end()) {
+        madeFor_.erase(std::remove_if(madeFor_.begin(), madeFor_.end(), [](const auto& w) { return w.expired(); }),
+                       madeFor_.end());
+        madeFor_.push_back(r.clip);
+    }
+    // Pick the channel ourselves so its volume is set before the first sample sounds.
+    auto freeChannel = [&]() {
+        for (size_t i = 0; i < owner_.size(); ++i)
+            if (!Mix_Playing(static_cast<int>(i))) return static_cast<int>(i);
+        return -1;
+    };
+    int ch = freeChannel();
+    if (ch < 0 && static_cast<int>(owner_.size()) < kMaxChannels) {
+        int n = Mix_AllocateChannels(std::min(kMaxChannels, static_cast<int>(owner_.size()) * 2));
+        owner_.resize(static_cast<size_t>(n), 0);
+        ch = freeChannel();
+    }
+    if (ch < 0) {
+        Log::warning("audio: no free channel for '" + r.clip->name() + "'");
+        return 0;
+    }
+    Mix_Volume(ch, mixVolume(r.volume));
+    if (Mix_PlayChannel(ch, chunk, r.loop ? -1 : 0) < 0) {
+        Log::warning("audio: cannot play '" + r.clip->name() + "': " + Mix_GetError());
+        return 0;
+    }
+    // A channel that was held for the window being minimised starts held too.
+    if (suspended_) Mix_Pause(ch);
+    // Whatever voice had this channel before has finished.
+    if (VoiceId old = owner_[static_cast<size_t>(ch)]) {
+        voices_.erase(old);
+        userPaused_.erase(old);
+    }
+    VoiceId id = nextVoiceId();
+    owner_[static_cast<size_t>(ch)] = id;
+    voices_[id] = ch;
+    return id;
+}
+
+void MixerAudioDevice::stop(VoiceId v) {
+    int ch = channelOf(v);
+    if (ch < 0) return;
+    Mix_HaltChannel(ch);
+    Mix_Resume(ch);  // a halted channel must not stay paused for its next voice
+    owner_[static_cast<size_t>(ch)] = 0;
+    voices_.erase(v);
+    userPaused_.erase(v);
+}
+
+void MixerAudioDevice::pause(VoiceId v) {
+    int ch = channelOf(v);
+    if (ch < 0) return;
+    userPaused_[v] = true;
+    Mix_Pause(ch);
+}
+
+void MixerAudioDevice::resume(VoiceId v) {
+    int ch = channelOf(v);
+    if (ch < 0) return;
+    userPaused_.erase(v);
+    if (!suspended_) Mix_Resume(ch);
+}
+
+void MixerAudioDevice::setVolume(VoiceId v, float volume) {
+    int ch = channelOf(v);
+    if (ch >= 0) Mix_Volume(ch, mixVolume(volume));
+}
+
+bool MixerAudioDevice::isPlaying(VoiceId v) const {
+    int ch = channelOf(v);
+    if (ch < 0 || userPaused_.count(v)) return false;
+    return Mix_Playing(ch) != 0;
+}
+
+void MixerAudioDevice::suspend(bool suspended) {
+    if (suspended == suspended_) return;
+    suspended_ = suspended;
+    for (size_t ch = 0; ch < owner_.size(); ++ch) {
+        VoiceId v = owner_[ch];
+        if (!v || userPaused_.count(v)) continue;
+        if (suspended)
+            Mix_Pause(static_cast<int>(ch));
+        else
+            Mix_Resume(static_cast<int>(ch));
+    }
+}
+
+}  // namespace eng
