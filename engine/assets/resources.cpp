@@ -113,7 +113,12 @@ void Resources::unloadUnused() {
     auto& s = state();
     std::vector<std::shared_ptr<void>> dropped;  // freed outside the lock: a clip's release may call back
     std::unique_lock lock(s.mutex);
-    for (auto& [key, e] : s.cache) dropped.push_back(std::move(e.strong));
+    for (auto& [key, e] : s.cache) {
+        // Held elsewhere: stays loaded (and keeps being handed out) until a later unload finds it unused.
+        if (e.strong.use_count() > 1) continue;
+        dropped.push_back(std::move(e.strong));
+        e.strong.reset();
+    }
     lock.unlock();
     dropped.clear();
     lock.lock();

@@ -298,6 +298,9 @@ void HttpClient::cancel(HttpRequestId id) {
 size_t HttpClient::pendingCount() const { return pending_.size(); }
 
 void HttpClient::workerLoop(Worker& w) {
+    struct TlsCleanup {
+        ~TlsCleanup() { SDL_TLSCleanup(); }  // SDL keeps per-thread error text for the decoder
+    } tlsCleanup;
     while (true) {
         std::shared_ptr<Request> r;
         {

@@ -170,10 +170,12 @@ TEST_F(ResourcesTest, HeldAssetsAreSharedUntilUnloaded) {
     EXPECT_EQ(Resources::cachedCount(), 2u);
 
     // Released assets stay loaded until the next unload, then go.
-    const void* oldTexture = t.get();
+    std::weak_ptr<eng::Texture> oldTexture = t;
     t.reset();
-    EXPECT_EQ(Resources::loadTexture("Pictures/pic").get(), oldTexture);
+    EXPECT_FALSE(oldTexture.expired());
+    EXPECT_EQ(Resources::loadTexture("Pictures/pic"), oldTexture.lock());
     Resources::unloadUnused();
+    EXPECT_TRUE(oldTexture.expired());
     EXPECT_EQ(Resources::cachedCount(), 1u);
     a.reset();
     Resources::unloadUnused();
