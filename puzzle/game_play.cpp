@@ -1,0 +1,111 @@
+#include "puzzle/game_play.h"
+
+#include "engine/store/key_value_store.h"
+#include "engine/ui/animator.h"
+#include "foundation/ui_extentions.h"
+#include "levels/level_reader.h"
+#include "puzzle/help.h"
+#include "puzzle/puzzle_grid.h"
+#include "puzzle/puzzle_rules.h"
+#include "puzzle/puzzle_services.h"
+#include "screens/ui_controller.h"
+
+namespace {
+void fireExit(eng::Object* o) {
+    if (!o) return;
+    if (auto* a = o->getComponent<eng::ui::Animator>()) a->setTrigger("Exit");
+}
+}  // namespace
+
+LevelReader* GamePlay::reader() const { return levelReader ? levelReader : LevelReader::Instance(); }
+
+Help* GamePlay::help() const { return helpPanel ? helpPanel->getComponent<Help>() : nullptr; }
+
+void GamePlay::onEnable() {
+    leaving_ = false;
+    invoke("LoadLevel", kLoadDelay, [this] { LoadLevel(); });
+}
+
+void GamePlay::LoadLevel() {
+    thisLevel = reader()->ReadLevel();
+    if (!thisLevel) return;
+    puzzle::analytics::LevelStart(thisLevel->levelNumber);
+    CheckForHelp();
+}
+
+void GamePlay::AddCharacterToAnswer(InputChar* inputChar) {
+    if (!inputChar || inputChar->isEmpty()) return;
+    if (answerPanel) {
+        if (AnswerChar* slot = answerPanel->GetEmptyChar()) {
+            if (auto c = inputChar->GetCharacter()) slot->SetChacter(*c, inputChar->characterId);
+            inputChar->SetEmpty();
+            puzzle::sfx::Input();
+            if (answerPanel->isAnswerPanelFull()) VerifyAnswer();
+        }
+    }
+    if (isHelpActive && currentHelpStep == 1) {
+        currentHelpStep = 2;
+        if (Help* h = help()) h->ShowHelp(2);
+    }
+}
+
+void GamePlay::RemoveCharacterFromAnswer(AnswerChar* answerChar) {
+    if (answerPanel && answerPanel->isAnswerPanelFull()) answerPanel->ResetWrongAnswer();
+    if (!answerChar || answerChar->isEmpty()) return;
+    if (inputPanel) inputPanel->ResetInputChar(answerChar->inputCharacterId);
+    answerChar->ResetCharacter();
+    puzzle::sfx::InputRevert();
+    if (isHelpActive && currentHelpStep == 2) {
+        currentHelpStep = 3;
+        if (Help* h = help()) h->ShowHelp(3);
+        if (inputPanel) inputPanel->HightlightForHelp();
+    }
+}
+
+void GamePlay::VerifyAnswer() {
+    if (!thisLevel || !answerPanel) return;
+    if (puzzle::IsRightAnswer(answerPanel->GetAnswerString(), thisLevel->answer)) {
+        UIController* ui = UIController::Instance();
+        if (ui->currentLevel == 1 && isHelpLevel) {
+            if (inputPanel) inputPanel->ResetHelp();
+            isHelpLevel = false;
+            puzzle::analytics::TutorialComplete();
+        }
+        puzzle::analytics::LevelEnd(thisLevel->levelNumber, thisLevel->defaultAnswer, "1");
+        if (PuzzleGrid* grid = PuzzleGrid::instance.get()) grid->ResetScales();
+        ui->OnLevelCompleted(*thisLevel);
+    } else {
+        puzzle::analytics::IconError(thisLevel->levelNumber, thisLevel->defaultAnswer);
+        answerPanel->OnWrongAnswerEntered();
+    }
+}
+
+void GamePlay::OnBackButtonPressed() {
+    // A second press while the screen is already on its way out would report the level end twice.
+    if (leaving_) return;
+    leaving_ = true;
+    startRoutine(DisableGamePlayScreen(), "DisableGamePlayScreen");
+}
+
+eng::Routine GamePlay::DisableGamePlayScreen() {
+    fireExit(btnBack);
+    fireExit(header);
+    co_await reader()->UnloadLevel();
+    invoke("ActivateHomeScreen", kHomeDelay, [this] { ActivateHomeScreen(); });
+}
+
+void GamePlay::ActivateHomeScreen() {
+    if (thisLevel) puzzle::analytics::LevelEnd(thisLevel->levelNumber, thisLevel->defaultAnswer, "0");
+    UIExtentions::Deactivate(object());
+    if (eng::Object* home = UIController::Instance()->homeScreen) UIExtentions::Activate(home);
+    leaving_ = false;
+}
+
+void GamePlay::CheckForHelp() {
+    if (eng::KeyValueStore::prefs().hasKey(InputPanel::kHelpShownKey)) return;
+    isHelpActive = true;
+    currentHelpStep = 1;
+    if (helpPanel) helpPanel->setActive(true);
+    isHelpLevel = true;
+    puzzle::analytics::TutorialBegin();
+}

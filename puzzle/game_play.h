@@ -1,0 +1,54 @@
+#pragma once
+// The game screen's controller: loads the level of the play position when the screen is shown,
+// moves letters between tiles and slots on taps, checks the word when the row is full, runs the
+// first-level tutorial and takes the player home on back.
+#include <memory>
+
+#include "foundation/singleton.h"
+#include "levels/level.h"
+#include "puzzle/answer_panel.h"
+#include "puzzle/input_panel.h"
+
+class LevelReader;
+
+class GamePlay : public Singleton<GamePlay> {
+public:
+    // Scene references.
+    eng::Object* btnBack = nullptr;  // its animator gets "Exit"
+    eng::Object* header = nullptr;   // its animator gets "Exit"
+    LevelReader* levelReader = nullptr;  // the scene's reader; LevelReader::Instance() when unset
+    AnswerPanel* answerPanel = nullptr;
+    InputPanel* inputPanel = nullptr;
+    eng::Object* helpPanel = nullptr;  // the tutorial overlay, carrying Help
+
+    // The level being played (kept after the screen is hidden); shares the episode record.
+    static inline std::shared_ptr<Level> thisLevel;
+
+    static constexpr float kLoadDelay = 0.1f;
+    static constexpr float kHomeDelay = 0.2f;
+
+    void onEnable() override;
+
+    void LoadLevel();
+    void AddCharacterToAnswer(InputChar* inputChar);
+    void RemoveCharacterFromAnswer(AnswerChar* answerChar);
+    void VerifyAnswer();
+    void OnBackButtonPressed();
+    eng::Routine DisableGamePlayScreen();
+    void ActivateHomeScreen();
+    void CheckForHelp();
+
+    // Tutorial state, read-only for the scene and tests.
+    bool helpActive() const { return isHelpActive; }
+    bool helpLevel() const { return isHelpLevel; }
+    int helpStep() const { return currentHelpStep; }
+
+private:
+    LevelReader* reader() const;
+    class Help* help() const;
+    bool leaving_ = false;  // the back path is running
+
+    bool isHelpActive = false;
+    bool isHelpLevel = false;
+    int currentHelpStep = 0;
+};
