@@ -106,6 +106,12 @@ void Image::draw(Renderer2D& r, const DrawContext& ctx) const {
         r.fillRect(m, dst, c);
 }
 
+bool Image::opaqueCover(Renderer2D& r, const DrawContext& ctx) const {
+    if (finalColor(ctx.alpha).a < 1 || type_ != ImageType::Simple || preserveAspect_) return false;
+    if (!sprite_ || !sprite_->texture) return true;
+    return r.opaque(*sprite_->texture);
+}
+
 // --- RawImage ---
 
 void RawImage::setTexture(std::shared_ptr<Texture> t) {

@@ -33,6 +33,9 @@ public:
     Color finalColor(float inheritedAlpha) const;
 
     virtual void draw(Renderer2D& r, const DrawContext& ctx) const = 0;
+    // Whether drawing fills the object's whole rectangle with opaque pixels (lets the renderer skip
+    // clearing under a full-screen background).
+    virtual bool opaqueCover(Renderer2D&, const DrawContext&) const { return false; }
 
 protected:
     Color color_ = Color::white();
@@ -70,6 +73,7 @@ public:
     void setNativeSize();
 
     void draw(Renderer2D& r, const DrawContext& ctx) const override;
+    bool opaqueCover(Renderer2D& r, const DrawContext& ctx) const override;
 
 private:
     std::shared_ptr<Sprite> sprite_;

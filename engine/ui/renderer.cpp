@@ -12,8 +12,24 @@ namespace {
 
 std::atomic<std::uint64_t> g_nextRendererId{1};
 
+// Texture user data marking pictures without any transparent pixel.
+void* const kOpaqueTag = reinterpret_cast<void*>(static_cast<std::uintptr_t>(1));
+
+bool surfaceOpaque(SDL_Surface* s) {
+    const std::uint32_t amask = s->format->Amask;
+    if (!amask) return true;
+    if (s->format->BytesPerPixel != 4 || SDL_MUSTLOCK(s)) return false;
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] & amask) != amask) return false;
+    }
+    return true;
+}
+
 Uint8 to8(float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 SDL_Color sdlColor(Color c) { return {to8(c.r), to8(c.g), to8(c.b), to8(c.a)}; }
+std::uint32_t packRgb(SDL_Color c) { return (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b; }
 
 }  // namespace
 
@@ -41,13 +57,21 @@ Vec2 Renderer2D::outputSize() const {
     return {static_cast<float>(w), static_cast<float>(h)};
 }
 
+void Renderer2D::beginFrame() {
+    clips_.clear();
+    if (r_) SDL_RenderSetClipRect(r_, nullptr);
+}
+
 void Renderer2D::clear(Color c) {
     if (!r_) return;
     SDL_Color k = sdlColor(c);
     SDL_SetRenderDrawColor(r_, k.r, k.g, k.b, k.a);
-    SDL_RenderSetClipRect(r_, nullptr);
-    clips_.clear();
     SDL_RenderClear(r_);
+}
+
+bool Renderer2D::opaque(const Texture& t) {
+    SDL_Texture* tex = upload(t);
+    return tex && SDL_GetTextureUserData(tex) == kOpaqueTag;
 }
 
 void Renderer2D::geometry(SDL_Texture* t, const SDL_Vertex* v, int nv, const int* idx, int ni) {
@@ -55,6 +79,7 @@ void Renderer2D::geometry(SDL_Texture* t, const SDL_Vertex* v, int nv, const int
     if (t) {
         SDL_SetTextureColorMod(t, 255, 255, 255);
         SDL_SetTextureAlphaMod(t, 255);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     }
     SDL_RenderGeometry(r_, t, v, nv, idx, ni);
     ++stats.geometry;
@@ -67,6 +92,8 @@ void Renderer2D::fillRect(const Affine& m, const LocalRect& r, Color c) {
         Vec2 p0 = m.apply({r.x, r.y}), p1 = m.apply({r.x + r.w, r.y + r.h});
         SDL_FRect fr{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)};
         SDL_SetRenderDrawColor(r_, k.r, k.g, k.b, k.a);
+        // Opaque fills skip blending: much cheaper on the software renderer.
+        SDL_SetRenderDrawBlendMode(r_, k.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_RenderFillRectF(r_, &fr);
         ++stats.quads;
         return;
@@ -130,6 +157,9 @@ void Renderer2D::quad(SDL_Texture* t, float tw, float th, Rect src, const Affine
                     std::max(1, static_cast<int>(std::lround(src.w))), std::max(1, static_cast<int>(std::lround(src.h)))};
         SDL_SetTextureColorMod(t, k.r, k.g, k.b);
         SDL_SetTextureAlphaMod(t, k.a);
+        // Fully opaque pictures drawn opaque need no blending.
+        bool opaque = k.a == 255 && SDL_GetTextureUserData(t) == kOpaqueTag;
+        SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         if (flip == SDL_FLIP_NONE)
             SDL_RenderCopyF(r_, t, &sr, &fr);
         else
@@ -156,13 +186,23 @@ SDL_Texture* Renderer2D::upload(const Texture& t) {
     if (g.handle && g.owner == me && g.version == t.version()) return static_cast<SDL_Texture*>(g.handle);
     if (g.handle && g.release) g.release(g.handle);
     g.handle = nullptr;
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(r_, t.surface());
+    // ARGB8888 is what every renderer takes and the software one blits fastest.
+    SDL_Surface* src = t.surface();
+    SDL_Surface* converted = nullptr;
+    if (src->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        converted = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (converted) src = converted;
+    }
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(r_, src);
+    bool opaque = tex && surfaceOpaque(src);
+    if (converted) SDL_FreeSurface(converted);
     if (!tex) {
         Log::warning(std::string("Texture upload failed for '") + t.name() + "': " + SDL_GetError());
         g.release = nullptr;
         return nullptr;
     }
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    if (opaque) SDL_SetTextureUserData(tex, kOpaqueTag);
     g.handle = tex;
     g.owner = me;
     g.version = t.version();
@@ -293,13 +333,15 @@ size_t Renderer2D::TextKeyHash::operator()(const TextKey& k) const {
     size_t h = std::hash<std::string>{}(k.text);
     h ^= std::hash<std::string>{}(k.font) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
     h ^= static_cast<size_t>(k.px * 131 + k.style * 7 + k.outline * 1031) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h ^= static_cast<size_t>(k.rgb) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
     return h;
 }
 
 std::shared_ptr<TextTexture> Renderer2D::text(const std::string& s, const std::string& font, int px, int style,
-                                              int outlinePx) {
+                                              int outlinePx, Color rgb) {
     if (!r_ || s.empty() || px <= 0) return nullptr;
-    TextKey key{s, font, px, style, outlinePx};
+    SDL_Color k = sdlColor(rgb);
+    TextKey key{s, font, px, style, outlinePx, packRgb(k)};
     if (auto it = textCache_.find(key); it != textCache_.end()) {
         lru_.splice(lru_.begin(), lru_, it->second.lru);
         return it->second.tex;
@@ -307,7 +349,7 @@ std::shared_ptr<TextTexture> Renderer2D::text(const std::string& s, const std::s
     auto tex = std::make_shared<TextTexture>();
     tex->rendererAlive = alive_;
     if (TTF_Font* f = Fonts::get(font, px, style | (outlinePx << 4))) {
-        SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255});
+        SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{k.r, k.g, k.b, 255});
         if (surf) {
             tex->texture = SDL_CreateTextureFromSurface(r_, surf);
             tex->w = surf->w;
@@ -343,29 +385,37 @@ void Renderer2D::drawText(const TextBlock& block, const Affine& m, Vec2 topLeft,
                           float outlinePx, Color outlineColor) {
     if (!r_ || scale <= 0) return;
     int outline = static_cast<int>(std::lround(outlinePx));
+    std::uint32_t outlineRgb = packRgb(sdlColor(outlineColor));
     for (const TextPiece& p : block.pieces) {
         if (p.text.empty()) continue;
-        if (p.rendererId != id_) {
-            p.texture = text(p.text, p.font, p.px, p.style);
-            p.outline = outline > 0 ? text(p.text, p.font, p.px, p.style, outline) : nullptr;
-            p.rendererId = id_;
-        } else if (outline > 0 && !p.outline) {
-            p.outline = text(p.text, p.font, p.px, p.style, outline);
-        }
         Color c = p.hasColor ? Color{p.color.r, p.color.g, p.color.b, p.color.a * color.a} : color;
-        if (p.outline && p.outline->texture && outline > 0) {
+        std::uint32_t rgb = packRgb(sdlColor(c));
+        // The piece keeps its textures while renderer, colour and outline stay the same.
+        if (p.rendererId != id_ || p.rgb != rgb || !p.texture) {
+            p.texture = text(p.text, p.font, p.px, p.style, 0, c);
+            p.rgb = rgb;
+        }
+        if (outline <= 0) {
+            p.outline = nullptr;
+        } else if (p.rendererId != id_ || p.outlineRgb != outlineRgb || !p.outline) {
+            p.outline = text(p.text, p.font, p.px, p.style, outline, outlineColor);
+            p.outlineRgb = outlineRgb;
+        }
+        p.rendererId = id_;
+        Color alphaOnly{1, 1, 1, c.a};
+        if (p.outline && p.outline->texture) {
             const TextTexture& o = *p.outline;
             LocalRect d{topLeft.x + (p.x - outline) / scale, topLeft.y - (p.y - outline + o.h) / scale, o.w / scale,
                         o.h / scale};
-            Color oc{outlineColor.r, outlineColor.g, outlineColor.b, outlineColor.a * c.a};
             quad(o.texture, static_cast<float>(o.w), static_cast<float>(o.h),
-                 Rect{0, 0, static_cast<float>(o.w), static_cast<float>(o.h)}, m, d, oc);
+                 Rect{0, 0, static_cast<float>(o.w), static_cast<float>(o.h)}, m, d,
+                 Color{1, 1, 1, outlineColor.a * c.a});
         }
         if (!p.texture || !p.texture->texture) continue;
         const TextTexture& t = *p.texture;
         LocalRect d{topLeft.x + p.x / scale, topLeft.y - (p.y + t.h) / scale, t.w / scale, t.h / scale};
         quad(t.texture, static_cast<float>(t.w), static_cast<float>(t.h),
-             Rect{0, 0, static_cast<float>(t.w), static_cast<float>(t.h)}, m, d, c);
+             Rect{0, 0, static_cast<float>(t.w), static_cast<float>(t.h)}, m, d, alphaOnly);
         ++stats.textDraws;
     }
 }

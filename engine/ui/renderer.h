@@ -48,7 +48,12 @@ public:
     std::uint64_t id() const { return id_; }
     Vec2 outputSize() const;
 
+    // Starts a frame: no clip.
+    void beginFrame();
+    // Fills the whole target (clip rects do not apply).
     void clear(Color c);
+    // Whether a texture has no transparent pixel (uploads it if needed).
+    bool opaque(const Texture& t);
     // Solid rectangle in local space.
     void fillRect(const Affine& m, const LocalRect& r, Color c);
     // Solid rectangle in window pixels.
@@ -75,9 +80,10 @@ public:
 
     // GPU copy of a texture, uploaded on first use and refreshed when its version changes.
     SDL_Texture* upload(const Texture& t);
-    // Cached text texture (white; tinted when drawn).
+    // Cached text texture, rasterised in its colour (opacity is applied when drawn); colouring at
+    // raster time keeps the per-frame copy a plain blend.
     std::shared_ptr<TextTexture> text(const std::string& s, const std::string& font, int px, int style,
-                                      int outlinePx = 0);
+                                      int outlinePx = 0, Color rgb = Color::white());
     size_t textCacheSize() const { return textCache_.size(); }
     void setTextCacheCapacity(size_t n);
     void clearTextCache();
@@ -88,6 +94,7 @@ private:
     struct TextKey {
         std::string text, font;
         int px, style, outline;
+        std::uint32_t rgb;
         bool operator==(const TextKey&) const = default;
     };
     struct TextKeyHash {

@@ -41,6 +41,7 @@ struct TextPiece {
     mutable std::shared_ptr<TextTexture> texture;  // filled on first draw
     mutable std::shared_ptr<TextTexture> outline;
     mutable std::uint64_t rendererId = 0;
+    mutable std::uint32_t rgb = 0, outlineRgb = 0;  // colours the textures were made in
 };
 
 struct TextBlock {

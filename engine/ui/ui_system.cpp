@@ -23,6 +23,19 @@ void treePath(const Object* o, std::vector<int>& out) {
 struct DrawVisitor {
     Renderer2D* r;
     Vec2 screen;
+    Color clearColor;
+    bool cleared = false;
+
+    // The clear is left out when the first thing drawn is an opaque full-screen picture.
+    void clearUnder(const WalkNode& n, const Rect& sr, const DrawContext& ctx) {
+        cleared = true;
+        bool covers = !n.hasClip && n.place.toScreen.axisAligned() && sr.x <= 0 && sr.y <= 0 &&
+                      sr.x + sr.w >= screen.x && sr.y + sr.h >= screen.y && n.graphics[0]->opaqueCover(*r, ctx);
+        if (!covers) r->clear(clearColor);
+    }
+    void finish() {
+        if (r && !cleared) r->clear(clearColor);
+    }
     bool enter(WalkNode& n) {
         if (n.alpha <= 0) return false;
         if (n.hasClip && (n.clip.w <= 0 || n.clip.h <= 0)) return false;
@@ -31,6 +44,7 @@ struct DrawVisitor {
             bool off = sr.x >= screen.x || sr.y >= screen.y || sr.x + sr.w <= 0 || sr.y + sr.h <= 0 || r->clipped(sr);
             if (!off) {
                 DrawContext ctx{n.place, n.alpha};
+                if (!cleared) clearUnder(n, sr, ctx);
                 for (int i = 0; i < n.ngraphics; ++i) n.graphics[i]->draw(*r, ctx);
             }
         }
@@ -142,9 +156,10 @@ bool UiSystem::renderIfNeeded() {
 void UiSystem::render() {
     sortedLayers(engine_, layerCache_);
     Vec2 screen = engine_.screenSize();
-    DrawVisitor v{renderer_.get(), screen};
-    if (renderer_) renderer_->clear(clearColor);
+    DrawVisitor v{renderer_.get(), screen, clearColor};
+    if (renderer_) renderer_->beginFrame();
     for (Canvas* c : layerCache_) walkLayer(*c, v);
+    v.finish();
     engine_.clearDirty();
     lastSignature_ = rectSignature();
     ++framesRendered_;

@@ -188,3 +188,46 @@ TEST_F(RenderTest, RichLabelColoursItsRuns) {
     ASSERT_GT(blue, 100);
     EXPECT_LT(redX / red, blueX / blue);  // red text comes first
 }
+
+TEST_F(RenderTest, MovedPicturesLeaveNoTrailWithOrWithoutABackground) {
+    ui->clearColor = Color::rgba8(0, 0, 80);
+    auto* root = canvas();
+    auto* o = box(root, "Box", {-200, 0}, {100, 100});  // 50x50 px around (170, 480)
+    o->addComponent<Image>()->setColor(Color::rgba8(255, 0, 0));
+    engine->step(1.0 / 60);
+    EXPECT_TRUE(isColor(170, 480, {255, 0, 0, 255}));
+    ui::setAnchoredPosition(*o, {200, 0});
+    engine->step(1.0 / 60);
+    EXPECT_TRUE(isColor(170, 480, {0, 0, 80, 255}));  // cleared
+    EXPECT_TRUE(isColor(370, 480, {255, 0, 0, 255}));
+
+    // An opaque full-screen background paints over everything instead of the clear.
+    auto* bg = box(root, "Background", {0, 0}, {0, 0});
+    bg->rect.stretch();
+    bg->addComponent<Image>()->setColor(Color::rgba8(0, 90, 0));
+    bg->setAsFirstSibling();
+    engine->step(1.0 / 60);
+    EXPECT_TRUE(isColor(10, 10, {0, 90, 0, 255}));
+    ui::setAnchoredPosition(*o, {-200, 0});
+    engine->step(1.0 / 60);
+    EXPECT_TRUE(isColor(370, 480, {0, 90, 0, 255}));
+    EXPECT_TRUE(isColor(170, 480, {255, 0, 0, 255}));
+    // A see-through background needs the clear again.
+    bg->getComponent<Image>()->setColor(Color::rgba8(0, 90, 0, 128));
+    engine->step(1.0 / 60);
+    SDL_Color c = target.pixel(10, 10);
+    EXPECT_NEAR(c.g, 45, 3);
+    EXPECT_NEAR(c.b, 40, 3);
+}
+
+TEST_F(RenderTest, RotatedImagesAreDrawnTurned) {
+    auto* root = canvas();
+    auto* bar = box(root, "Bar", {0, 0}, {300, 40});  // 150x20 px, turned to stand upright
+    bar->addComponent<Image>()->setColor(Color::rgba8(255, 255, 255));
+    bar->rect.rotation = 90;
+    engine->step(1.0 / 60);
+    EXPECT_TRUE(isColor(270, 420, {255, 255, 255, 255}));
+    EXPECT_TRUE(isColor(270, 540, {255, 255, 255, 255}));
+    EXPECT_TRUE(isColor(330, 480, {0, 0, 0, 255}));
+    EXPECT_TRUE(isColor(210, 480, {0, 0, 0, 255}));
+}

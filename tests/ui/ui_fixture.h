@@ -14,7 +14,7 @@ struct SoftwareTarget {
     SDL_Surface* surface = nullptr;
     SDL_Renderer* renderer = nullptr;
     SoftwareTarget(int w, int h) {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         renderer = SDL_CreateSoftwareRenderer(surface);
     }
     ~SoftwareTarget() {
