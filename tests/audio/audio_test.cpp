@@ -85,26 +85,26 @@ protected:
 };
 
 struct Effect {
-    void (AudioController::*play)();
+    void (*play)(AudioController&);
     const char* clipName;
 };
 
 const Effect kEffects[] = {
-    {&AudioController::PlayButtonClickSound, "click"},
-    {&AudioController::PlayLevelUpSound, "levelup"},
-    {&AudioController::PlayWrongAnswerSound, "wrong"},
-    {&AudioController::PlayInputSound, "letter_in"},
-    {&AudioController::PlayInputRevertSound, "letter_back"},
-    {&AudioController::PlayLevelCompleteSound, "level_complete"},
-    {&AudioController::PlayCoinRewardSound, "coin"},
-    {&AudioController::PlayReveaLetterSound, "reveal"},
-    {&AudioController::PlayRemoveLetterSound, "remove"},
+    {[](AudioController& a) { a.PlayButtonClickSound(); }, "click"},
+    {[](AudioController& a) { a.PlayLevelUpSound(); }, "levelup"},
+    {[](AudioController& a) { a.PlayWrongAnswerSound(); }, "wrong"},
+    {[](AudioController& a) { a.PlayInputSound(); }, "letter_in"},
+    {[](AudioController& a) { a.PlayInputRevertSound(); }, "letter_back"},
+    {[](AudioController& a) { a.PlayLevelCompleteSound(); }, "level_complete"},
+    {[](AudioController& a) { a.PlayCoinRewardSound(); }, "coin"},
+    {[](AudioController& a) { a.PlayReveaLetterSound(); }, "reveal"},
+    {[](AudioController& a) { a.PlayRemoveLetterSound(); }, "remove"},
 };
 
 TEST_F(AudioTest, EveryEffectPlaysItsClipAsAnOverlappingOneShotWhileSoundIsOn) {
     buildScene();
     e_.stepFrames(1);
-    for (const auto& fx : kEffects) (audio_->*fx.play)();
+    for (const auto& fx : kEffects) fx.play(*audio_);
     for (const auto& fx : kEffects) {
         EXPECT_EQ(device_.countOf(fx.clipName), 1u) << fx.clipName;
     }
@@ -123,7 +123,7 @@ TEST_F(AudioTest, SoundSwitchOffSilencesEveryEffectButNotTheMusic) {
     e_.stepFrames(1);
     ASSERT_TRUE(musicSource_->isPlaying());
 
-    for (const auto& fx : kEffects) (audio_->*fx.play)();
+    for (const auto& fx : kEffects) fx.play(*audio_);
     audio_->PlayCustomSound(clip("intro"));
     ps->Play();
     button->click();
