@@ -40,9 +40,9 @@ std::string usage();
 // 0 done, 1 a failure (script, window, data folder), 2 bad arguments.
 int runProgram(const Options& options);
 
-// What the game registers so the program can run it. The game's scene code fills these at start-up
-// (app/scene.cpp, from a static initialiser: the wordsight executable links ws_app whole, so its
-// registration always runs). When buildScene is empty, main shows the demo scene (app/demo.cpp).
+// What the game registers so the program can run it: main calls ws::app::registerGame() (app/scene.h)
+// before runProgram, which fills these. When buildScene is empty, or with --demo, the program shows
+// the demo scene (app/demo.cpp).
 struct GameHooks {
     // Builds every screen of the game into the engine's scene; false means it could not.
     std::function<bool(eng::Engine&, const Options&)> buildScene;

@@ -1,10 +1,12 @@
 #include "engine/audio/mixer_audio_device.h"
 
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/assets/audio_clip.h"
 #include "engine/core/log.h"
@@ -15,27 +17,84 @@ namespace {
 constexpr int kStartChannels = 16;
 constexpr int kMaxChannels = 256;
 
+// SDL_mixer is loaded when a sound device is opened, not at program start: it brings a dozen
+// codec libraries whose loading would otherwise cost every headless run (tests, scripts) ~5 ms.
+struct MixerApi {
+#define WS_MIX_FN(name) decltype(&::Mix_##name) name = nullptr;
+    WS_MIX_FN(AllocateChannels)
+    WS_MIX_FN(CloseAudio)
+    WS_MIX_FN(FreeChunk)
+    WS_MIX_FN(HaltChannel)
+    WS_MIX_FN(OpenAudio)
+    WS_MIX_FN(Pause)
+    WS_MIX_FN(PlayChannel)
+    WS_MIX_FN(Playing)
+    WS_MIX_FN(QuerySpec)
+    WS_MIX_FN(QuickLoad_RAW)
+    WS_MIX_FN(Resume)
+    WS_MIX_FN(Volume)
+#undef WS_MIX_FN
+    bool ok = false;
+    std::string error;
+};
+
+const MixerApi& mix() {
+    static const MixerApi api = [] {
+        MixerApi a;
+        void* lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            a.error = dlerror();
+            return a;
+        }
+        bool all = true;
+        auto get = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            all = all && fn;
+        };
+        get(a.AllocateChannels, "Mix_AllocateChannels");
+        get(a.CloseAudio, "Mix_CloseAudio");
+        get(a.FreeChunk, "Mix_FreeChunk");
+        get(a.HaltChannel, "Mix_HaltChannel");
+        get(a.OpenAudio, "Mix_OpenAudio");
+        get(a.Pause, "Mix_Pause");
+        get(a.PlayChannel, "Mix_PlayChannel");
+        get(a.Playing, "Mix_Playing");
+        get(a.QuerySpec, "Mix_QuerySpec");
+        get(a.QuickLoad_RAW, "Mix_QuickLoad_RAW");
+        get(a.Resume, "Mix_Resume");
+        get(a.Volume, "Mix_Volume");
+        a.ok = all;
+        if (!all) a.error = "libSDL2_mixer-2.0.so.0 lacks a function this program needs";
+        return a;
+    }();
+    return api;
+}
+
 int mixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME)); }
 
 }  // namespace
 
 std::unique_ptr<MixerAudioDevice> MixerAudioDevice::open(std::string* error) {
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        if (error) *error = Mix_GetError();
+    if (!mix().ok) {
+        if (error) *error = mix().error;
+        return nullptr;
+    }
+    if (mix().OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        if (error) *error = SDL_GetError();
         return nullptr;
     }
     std::unique_ptr<MixerAudioDevice> d(new MixerAudioDevice());
-    Mix_QuerySpec(&d->freq_, &d->format_, &d->channels_);
-    int n = Mix_AllocateChannels(kStartChannels);
+    mix().QuerySpec(&d->freq_, &d->format_, &d->channels_);
+    int n = mix().AllocateChannels(kStartChannels);
     d->owner_.assign(static_cast<size_t>(n), 0);
     return d;
 }
 
 MixerAudioDevice::~MixerAudioDevice() {
-    Mix_HaltChannel(-1);
+    mix().HaltChannel(-1);
     releaseClips();
     *alive_ = false;
-    Mix_CloseAudio();
+    mix().CloseAudio();
 }
 
 void MixerAudioDevice::releaseClips() {
@@ -76,7 +135,7 @@ Mix_Chunk* MixerAudioDevice::chunkFor(const AudioClip& clip) {
         len = static_cast<Uint32>(cvt.len_cvt);
     }
     // Mix_QuickLoad_RAW keeps our buffer; marking the chunk allocated lets Mix_FreeChunk SDL_free it.
-    Mix_Chunk* chunk = Mix_QuickLoad_RAW(buf, len);
+    Mix_Chunk* chunk = mix().QuickLoad_RAW(buf, len);
     if (!chunk) {
         SDL_free(buf);
         return nullptr;
@@ -86,7 +145,7 @@ Mix_Chunk* MixerAudioDevice::chunkFor(const AudioClip& clip) {
     std::weak_ptr<bool> alive = alive_;
     clip.backend.release = [alive](void* h) {
         // A device that is gone already freed its chunks.
-        if (auto a = alive.lock(); a && *a) Mix_FreeChunk(static_cast<Mix_Chunk*>(h));
+        if (auto a = alive.lock(); a && *a) mix().FreeChunk(static_cast<Mix_Chunk*>(h));
     };
     return chunk;
 }
@@ -111,12 +170,12 @@ VoiceId MixerAudioDevice::play(const PlayRequest& r) {
     // Pick the channel ourselves so its volume is set before the first sample sounds.
     auto freeChannel = [&]() {
         for (size_t i = 0; i < owner_.size(); ++i)
-            if (!Mix_Playing(static_cast<int>(i))) return static_cast<int>(i);
+            if (!mix().Playing(static_cast<int>(i))) return static_cast<int>(i);
         return -1;
     };
     int ch = freeChannel();
     if (ch < 0 && static_cast<int>(owner_.size()) < kMaxChannels) {
-        int n = Mix_AllocateChannels(std::min(kMaxChannels, static_cast<int>(owner_.size()) * 2));
+        int n = mix().AllocateChannels(std::min(kMaxChannels, static_cast<int>(owner_.size()) * 2));
         owner_.resize(static_cast<size_t>(n), 0);
         ch = freeChannel();
     }
@@ -124,13 +183,13 @@ VoiceId MixerAudioDevice::play(const PlayRequest& r) {
         Log::warning("audio: no free channel for '" + r.clip->name() + "'");
         return 0;
     }
-    Mix_Volume(ch, mixVolume(r.volume));
-    if (Mix_PlayChannel(ch, chunk, r.loop ? -1 : 0) < 0) {
-        Log::warning("audio: cannot play '" + r.clip->name() + "': " + Mix_GetError());
+    mix().Volume(ch, mixVolume(r.volume));
+    if (mix().PlayChannel(ch, chunk, r.loop ? -1 : 0) < 0) {
+        Log::warning("audio: cannot play '" + r.clip->name() + "': " + SDL_GetError());
         return 0;
     }
     // A channel that was held for the window being minimised starts held too.
-    if (suspended_) Mix_Pause(ch);
+    if (suspended_) mix().Pause(ch);
     // Whatever voice had this channel before has finished.
     if (VoiceId old = owner_[static_cast<size_t>(ch)]) {
         voices_.erase(old);
@@ -145,8 +204,8 @@ VoiceId MixerAudioDevice::play(const PlayRequest& r) {
 void MixerAudioDevice::stop(VoiceId v) {
     int ch = channelOf(v);
     if (ch < 0) return;
-    Mix_HaltChannel(ch);
-    Mix_Resume(ch);  // a halted channel must not stay paused for its next voice
+    mix().HaltChannel(ch);
+    mix().Resume(ch);  // a halted channel must not stay paused for its next voice
     owner_[static_cast<size_t>(ch)] = 0;
     voices_.erase(v);
     userPaused_.erase(v);
@@ -156,25 +215,25 @@ void MixerAudioDevice::pause(VoiceId v) {
     int ch = channelOf(v);
     if (ch < 0) return;
     userPaused_[v] = true;
-    Mix_Pause(ch);
+    mix().Pause(ch);
 }
 
 void MixerAudioDevice::resume(VoiceId v) {
     int ch = channelOf(v);
     if (ch < 0) return;
     userPaused_.erase(v);
-    if (!suspended_) Mix_Resume(ch);
+    if (!suspended_) mix().Resume(ch);
 }
 
 void MixerAudioDevice::setVolume(VoiceId v, float volume) {
     int ch = channelOf(v);
-    if (ch >= 0) Mix_Volume(ch, mixVolume(volume));
+    if (ch >= 0) mix().Volume(ch, mixVolume(volume));
 }
 
 bool MixerAudioDevice::isPlaying(VoiceId v) const {
     int ch = channelOf(v);
     if (ch < 0 || userPaused_.count(v)) return false;
-    return Mix_Playing(ch) != 0;
+    return mix().Playing(ch) != 0;
 }
 
 void MixerAudioDevice::suspend(bool suspended) {
@@ -184,9 +243,9 @@ void MixerAudioDevice::suspend(bool suspended) {
         VoiceId v = owner_[ch];
         if (!v || userPaused_.count(v)) continue;
         if (suspended)
-            Mix_Pause(static_cast<int>(ch));
+            mix().Pause(static_cast<int>(ch));
         else
-            Mix_Resume(static_cast<int>(ch));
+            mix().Resume(static_cast<int>(ch));
     }
 }
 
