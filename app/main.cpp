@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/cli.h"
+#include "app/scene.h"
 
 int main(int argc, char** argv) {
     ws::app::ParseResult parsed = ws::app::parseCommandLine(argc, argv);
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
         std::fputs(ws::app::usage().c_str(), stdout);
         return 0;
     }
+    ws::app::registerGame();
     return ws::app::runProgram(parsed.options);
 }

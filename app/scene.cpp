@@ -1,0 +1,210 @@
+#include "app/scene.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/cli.h"
+#include "app/scene_game.h"
+#include "app/scene_home.h"
+#include "app/scene_startup.h"
+#include "audio/audio_controller.h"
+#include "audio/bg_music.h"
+#include "coins/currency_manager.h"
+#include "engine/assets/resources.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/engine.h"
+#include "engine/store/key_value_store.h"
+#include "engine/ui/ui.h"
+#include "levels/level_reader.h"
+#include "levels/profile_manager.h"
+#include "localization/localization_manager.h"
+#include "platform/analytics.h"
+#include "puzzle/game_play.h"
+#include "puzzle/input_manager.h"
+#include "screens/ui_controller.h"
+#include "services/ad_manager.h"
+#include "services/crosspromo_asset.h"
+#include "services/firebase_analytics_handler.h"
+#include "services/first_start.h"
+
+namespace ws::app {
+
+using namespace eng;
+using namespace eng::ui;
+
+namespace {
+
+// Resident memory of this process in KiB (0 where /proc is missing).
+long residentKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::char_traits<char>::length(field));
+    return 0;
+}
+
+}  // namespace
+
+// Plays the game by tapping what a player would tap: Play on the home screen, the tile that holds
+// the next letter of the answer, Continue on the level-complete screen. One tap a frame, through the
+// input dispatcher, so the game's own input lock and handlers decide what happens.
+class AutoPlayer : public ComponentT<AutoPlayer> {
+public:
+    int target = 0;
+    int solved = 0;
+
+    void start() override { started_ = std::chrono::steady_clock::now(); }
+
+    void update() override {
+        engine().requestFrame();
+        if (solved >= target) {
+            finish();
+            return;
+        }
+        UIController* ui = UIController::Instance();
+        InputDispatcher* input = InputDispatcher::current();
+        if (!input) return;
+        if (ui->levelCompleteScreen && ui->levelCompleteScreen->activeInHierarchy()) {
+            if (Object* cont = ui->levelCompleteScreen->find("Card/Continue"); cont && input->tap(cont)) {
+                ++solved;
+                if (solved == 20) rssAt20_ = residentKiB("VmRSS:");
+            }
+            return;
+        }
+        if (ui->homeScreen && ui->homeScreen->activeInHierarchy() && ui->gameScreen &&
+            !ui->gameScreen->activeInHierarchy()) {
+            if (Object* play = ui->homeScreen->find("Play")) input->tap(play);
+            return;
+        }
+        if (ui->gameScreen && ui->gameScreen->activeInHierarchy()) tapNextLetter(*input);
+    }
+
+private:
+    void tapNextLetter(InputDispatcher& input) {
+        GamePlay* game = GamePlay::Instance();
+        AnswerPanel* row = game->answerPanel;
+        InputPanel* pool = game->inputPanel;
+        if (!row || !pool || !GamePlay::thisLevel) return;
+        const std::u32string& answer = pool->thisLevelAnswer();
+        if (row->GetAnswerCharCount() != static_cast<int>(answer.size())) return;  // not laid out yet
+        for (int i = 0; i < row->GetAnswerCharCount(); ++i) {
+            AnswerChar* slot = row->GetAnswerChar(i);
+            if (!slot) return;
+            if (!slot->isEmpty()) {
+                // A wrong letter (a hint or a stray tap put it there): send it back first.
+                if (slot->GetCharacter() != answer[i]) {
+                    input.tap(slot->object());
+                    return;
+                }
+                continue;
+            }
+            for (int t = 0; t < pool->poolSize(); ++t) {
+                InputChar* tile = pool->tile(t);
+                if (tile && !tile->isEmpty() && tile->GetCharacter() == answer[i]) {
+                    input.tap(tile->object());
+                    return;
+                }
+            }
+            return;
+        }
+    }
+
+    void finish() {
+        if (done_) return;
+        done_ = true;
+        double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        long rss = residentKiB("VmRSS:");
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "autoplay: %d levels in %.2f s (%.1f levels/s); memory %ld KiB after 20 levels, %ld KiB "
+                      "after %d, peak %ld KiB",
+                      solved, secs, secs > 0 ? solved / secs : 0.0, rssAt20_, rss, solved, residentKiB("VmHWM:"));
+        Log::info(line);
+        engine().requestExit();
+    }
+
+    std::chrono::steady_clock::time_point started_;
+    long rssAt20_ = 0;
+    bool done_ = false;
+};
+
+bool buildGameScene(Engine& e, const Options& options) {
+    std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
+    platform::analytics::setOutputPath((std::filesystem::path(dataDir) / "analytics.jsonl").string());
+
+    Object* canvasObj = e.createObject("Canvas");
+    canvasObj->addComponent<Canvas>();
+    auto* scaler = canvasObj->addComponent<CanvasScaler>();
+    scaler->setReferenceResolution({1080, 1920});
+    scaler->setMatchWidthOrHeight(0.5f);
+    Object* bg = e.createObject("Background", canvasObj);
+    bg->rect.stretch();
+    bg->addComponent<Image>()->setColor(Color::rgba8(24, 32, 58));
+
+    // Services, in the order their creation steps depend on each other: the language first (the
+    // progress keys carry its code), then the profile, the controller and the rest.
+    Object* services = e.createObject("Services");
+    services->setActive(false);
+    services->addComponent<LocalizationManager>();
+    services->addComponent<ProfileManager>();
+    auto* ui = services->addComponent<UIController>();
+    services->addComponent<LevelReader>();
+    auto* input = services->addComponent<InputManager>();
+    input->eventSystem = InputDispatcher::current();
+    services->addComponent<FirebaseAnalyticsHandler>();
+    services->addComponent<CurrencyManager>();
+    services->addComponent<AdManager>();
+
+    Object* sfx = e.createObject("Sound", services);
+    auto* sfxSource = sfx->addComponent<AudioSource>();
+    sfxSource->playOnAwake = false;
+    auto* audio = sfx->addComponent<AudioController>();
+    audio->source.reset(sfxSource);
+    audio->assignDefaultClips();
+    Object* music = e.createObject("Music", services);
+    auto* musicSource = music->addComponent<AudioSource>();
+    musicSource->playOnAwake = false;
+    musicSource->loop = true;
+    auto* bgm = music->addComponent<BGMusic>();
+    bgm->bgAudio.reset(musicSource);
+    bgm->assignDefaultClips();
+
+    ui->UICanvas = canvasObj;
+    ui->escClip = Resources::loadAudioClip("Sounds/back");
+
+    // Screens, bottom to top.
+    ui->homeScreen = buildHomeScreen(canvasObj);
+    buildGameScreen(canvasObj);
+    auto privacyAccepted = std::make_shared<com::Tarvix::GameEvents::GameEvent>("PrivacyAccepted");
+    Object* forcedPrivacy = buildForcedPrivacyScreen(canvasObj, privacyAccepted);
+    ui->privacyPolicyScreen = buildPrivacyPolicyScreen(canvasObj);
+    buildFadeOverlay(canvasObj);
+    services->setActive(true);
+
+    StartupWiring wiring;
+    wiring.forcedPrivacyScreen = forcedPrivacy;
+    wiring.homeScreen = ui->homeScreen;
+    wiring.privacyAccepted = privacyAccepted;
+    wiring.crosspromo = CrosspromoAsset::Load();
+    wiring.levels = LevelInfo::Load(1);
+    buildFirstStart(nullptr, wiring);
+    e.markDirty();
+    return true;
+}
+
+void startAutoplay(int levels) {
+    Object* o = engine().createObject("AutoPlayer");
+    o->addComponent<AutoPlayer>()->target = levels;
+}
+
+void registerGame() {
+    GameHooks& hooks = gameHooks();
+    hooks.buildScene = buildGameScene;
+    hooks.topOfStack = [] { return UIController::TopOfStack(); };
+    hooks.autoplay = startAutoplay;
+}
+
+}  // namespace ws::app

@@ -1,0 +1,92 @@
+#include "app/scene_home.h"
+
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/ui/ui.h"
+#include "foundation/ui_extentions.h"
+#include "localization/localized_text.h"
+#include "puzzle/input_manager.h"
+#include "screens/ui_controller.h"
+
+namespace ws::app {
+
+using namespace eng;
+using namespace eng::ui;
+
+namespace {
+
+const Color kAccent = Color::rgba8(246, 166, 35);
+const Color kAccentDark = Color::rgba8(60, 40, 10);
+const Color kSoft = Color::rgba8(200, 210, 240);
+
+Object* node(Object* parent, const std::string& name, Vec2 pos, Vec2 size) {
+    Object* o = engine().createObject(name, parent);
+    o->rect.anchoredPosition = pos;
+    o->rect.sizeDelta = size;
+    return o;
+}
+
+Label* text(Object* o, const std::string& s, float size, Color c, bool bold) {
+    auto* l = o->addComponent<Label>(s);
+    l->setFontSize(size);
+    l->setColor(c);
+    l->setBold(bold);
+    l->setBestFit(true, size * 0.4f);
+    return l;
+}
+
+// Keeps "Level N" in step with the play position and the language.
+class HomeLevelLabel : public ComponentT<HomeLevelLabel> {
+public:
+    void onEnable() override {
+        refresh();
+        token_ = LocalizationManager::OnLanguageChangedEvent.add([this](const std::string&) { refresh(); });
+    }
+    void onDisable() override { LocalizationManager::OnLanguageChangedEvent.remove(token_); }
+
+private:
+    void refresh() {
+        int level = UIController::Exists() ? UIController::Instance()->currentPlayingLevel : 1;
+        LocalizationExtention::SetLocalizedTextForTag(getComponent<Label>(), "txtHomeLevel",
+                                                      {SpecialTagReplacer("{level}", std::to_string(level))});
+    }
+    NotificationToken token_ = 0;
+};
+
+}  // namespace
+
+Object* buildHomeScreen(Object* canvas) {
+    Object* screen = engine().createObject("HomeScreen", canvas);
+    screen->rect.stretch();
+    screen->setActive(false);
+
+    Object* title = node(screen, "Title", {0, 560}, {1000, 220});
+    text(title, "Wordsight", 150, Color::white(), true);
+    Object* tagline = node(screen, "Tagline", {0, 400}, {1000, 90});
+    text(tagline, "4 \xC2\xB7 1", 64, kSoft, false);
+
+    Object* level = node(screen, "Level", {0, 80}, {900, 120});
+    text(level, "Level 1", 72, kAccent, true);
+    level->addComponent<HomeLevelLabel>();
+
+    Object* play = node(screen, "Play", {0, -220}, {600, 190});
+    play->addComponent<Image>()->setColor(kAccent);
+    auto* btn = play->addComponent<Button>();
+    btn->setTransition(ButtonTransition::Scale);
+    Object* playLabel = node(play, "txtPlay", {0, 0}, {560, 160});
+    text(playLabel, "Play", 84, kAccentDark, true);
+    playLabel->addComponent<LocalizedText>()->txtTag = "txtPlay";
+
+    Ref<Object> home(screen);
+    btn->onClick.add([home] {
+        if (!InputManager::Instance()->canInput(0, true)) return;
+        UIController* ui = UIController::Instance();
+        if (!ui->gameScreen || !home) return;
+        UIExtentions::Deactivate(home.get());
+        UIExtentions::Activate(ui->gameScreen);
+    });
+    return screen;
+}
+
+}  // namespace ws::app

@@ -1,0 +1,17 @@
+#pragma once
+// A plain home screen: the title, the level the player is on, and the Play button that opens the
+// game screen.
+//
+//   HomeScreen
+//     Title, Tagline
+//     Level          "Level N" (txtHomeLevel)
+//     Play           shows the game screen (txtPlay)
+namespace eng {
+class Object;
+}
+
+namespace ws::app {
+
+eng::Object* buildHomeScreen(eng::Object* canvas);
+
+}  // namespace ws::app
