@@ -2,6 +2,8 @@
 
 #include "foundation/text.h"
 #include "localization/localization_manager.h"
+#include "puzzle/game_play.h"
+#include "puzzle/puzzle_grid.h"
 #include "screens/ui_controller.h"
 
 void LevelReader::LoadLevelInfoData() {
@@ -68,10 +70,28 @@ std::shared_ptr<Level> LevelReader::ReadLevel() {
     }
 
     level->answer = *chosen;
-    if (preparePuzzleGrid) preparePuzzleGrid(level->allPictures);
-    if (prepareInputPanel) prepareInputPanel(text::ToUpper(level->answer));
-    if (answerPanelObject && !answerPanelObject->activeSelf()) answerPanelObject->setActive(true);
-    if (prepareAnswerPanel) prepareAnswerPanel(static_cast<int>(text::Length(level->answer)));
+    const std::string upper = text::ToUpper(level->answer);
+    const int letters = static_cast<int>(text::Length(level->answer));
+    if (preparePuzzleGrid) {
+        preparePuzzleGrid(level->allPictures);
+    } else if (PuzzleGrid* grid = puzzleGrid ? puzzleGrid : PuzzleGrid::instance.get()) {
+        grid->PreparePuzzleGrid(level->allPictures);
+    }
+    const bool widgetsByHook = prepareInputPanel || prepareAnswerPanel;
+    GamePlay* game = widgetsByHook ? nullptr : GamePlay::Instance();
+    if (prepareInputPanel) {
+        prepareInputPanel(upper);
+    } else if (game && game->inputPanel) {
+        game->inputPanel->PrepareInputPanel(upper);
+    }
+    eng::Object* row = answerPanelObject;
+    if (!row && game && game->answerPanel) row = game->answerPanel->object();
+    if (row && !row->activeSelf()) row->setActive(true);
+    if (prepareAnswerPanel) {
+        prepareAnswerPanel(letters);
+    } else if (game && game->answerPanel) {
+        game->answerPanel->PrepareAnswerPanel(letters);
+    }
     // Shares ownership of the episode record, so the level stays valid while anyone plays it.
     return std::shared_ptr<Level>(currentEpisodeInfo, level);
 }

@@ -10,12 +10,17 @@
 #include "foundation/singleton.h"
 #include "levels/level.h"
 
+class PuzzleGrid;
+
 class LevelReader : public Singleton<LevelReader> {
 public:
-    // The game screen's widgets, wired by the scene: the picture grid (PuzzleGrid::PreparePuzzleGrid),
-    // the letter pool (InputPanel::PrepareInputPanel, given the upper-cased answer) and the answer
-    // row (AnswerPanel::PrepareAnswerPanel, given the answer's number of letters) whose object
-    // `answerPanelObject` is made active first. An unset one skips its step.
+    // The game screen's picture grid, set by the scene (PuzzleGrid::instance when unset).
+    PuzzleGrid* puzzleGrid = nullptr;
+
+    // Replacements for the game screen's widgets, for tests and tools: the picture grid, the letter
+    // pool (given the upper-cased answer) and the answer row (given the answer's number of letters),
+    // whose object `answerPanelObject` is made active first. Unset, the reader uses `puzzleGrid` and
+    // the pool and row of GamePlay.
     std::function<void(const std::vector<PictureRef>& pictures)> preparePuzzleGrid;
     std::function<void(const std::string& upperAnswer)> prepareInputPanel;
     std::function<void(int letters)> prepareAnswerPanel;

@@ -45,8 +45,8 @@ public:
     float screenAspect = 1.775f;
     static inline eng::Notification<float> OnScreenAsectDetected;
 
-    // Calls into the services of other folders (gameplay, level complete, audio). The scene sets
-    // them; an unset one skips its step.
+    // Calls into the services of other folders (gameplay, level complete, audio); DefaultLinks()
+    // reaches the real ones. Tests put fakes here; an unset one skips its step.
     struct Links {
         std::function<void(const std::shared_ptr<eng::AudioClip>&)> playCustomSound;  // AudioController::PlayCustomSound
         std::function<void()> playLevelUpSound;                                      // AudioController::PlayLevelUpSound
@@ -55,7 +55,8 @@ public:
         std::function<void()> clearAnswerPanel;  // GamePlay::Instance()->answerPanel->Clear()
         std::function<void(const PictureRef& logo)> setLevelCompleteLogo;  // LevelComplete::SetLogo
     };
-    static inline Links links;
+    static Links DefaultLinks();
+    static inline Links links = DefaultLinks();
 
     // --- screen stack ---
     void Push(const std::string& screenName);

@@ -64,6 +64,7 @@ protected:
         e.step(kFrame);
     }
     void TearDown() override {
+        UIController::links = UIController::DefaultLinks();
         eng::Resources::setRoot(WS_SOURCE_DIR "/content");
         fs::remove_all(root);
     }
@@ -230,6 +231,9 @@ TEST(ShippedEpisodes, EveryLevelOfEveryLanguageCanBePlayed) {
     ASSERT_TRUE(list);
     auto* ui = e.createObject("UIController")->addComponent<UIController>();
     auto* reader = e.createObject("LevelReader")->addComponent<LevelReader>();
+    reader->preparePuzzleGrid = [](const std::vector<PictureRef>&) {};
+    reader->prepareInputPanel = [](const std::string&) {};
+    reader->prepareAnswerPanel = [](int) {};
     eng::LogCapture log;
     for (const char* code : {"EN", "ES", "FR", "IT", "DE", "SV"}) {
         LocalizationManager::Instance()->SetLanguage(code);

@@ -30,7 +30,7 @@ protected:
         UIController::links = {};
         ProfileManager::levelsWon = 0;
     }
-    void TearDown() override { UIController::links = {}; }
+    void TearDown() override { UIController::links = UIController::DefaultLinks(); }
 
     // A controller on a given episode list, after its first run.
     UIController* controller(std::vector<EpisodeData> eps) {

@@ -46,7 +46,7 @@ protected:
         ui->privacyPolicyScreen = make("PrivacyPolicy");
         e.step(kFrame);  // first run of the controller
     }
-    void TearDown() override { UIController::links = {}; }
+    void TearDown() override { UIController::links = UIController::DefaultLinks(); }
 
     eng::Object* make(const std::string& name) {
         auto* o = e.createObject(name, canvas);
@@ -246,4 +246,31 @@ TEST(ScreenControllerStart, AspectIsAnnouncedAndFrameRateSet) {
     e.step(kFrame);
     EXPECT_EQ(e.targetFrameRate(), 60);
     UIController::OnScreenAsectDetected.remove(token);
+}
+
+#include "puzzle/game_play.h"
+
+// The real gameplay controller on the game screen, reached through the default links.
+TEST(ScreenControllerWiring, BackOnTheGameScreenReturnsHomeThroughTheGame) {
+    eng::KeyValueStore::prefs().deleteAll();
+    eng::Engine e;
+    InputManager::Instance()->EnableTouch();
+    auto* canvas = e.createObject("Canvas");
+    auto* ui = e.createObject("UIController")->addComponent<UIController>();
+    ui->homeScreen = e.createObject("HomeScreen", canvas);
+    ui->gameScreen = e.createObject("GameScreen", canvas);
+    ui->gameScreen->setActive(false);
+    ui->gameScreen->addComponent<GamePlay>();
+    e.step(kFrame);
+    UIExtentions::Activate(ui->homeScreen);
+    UIExtentions::Deactivate(ui->homeScreen);
+    UIExtentions::Activate(ui->gameScreen);
+    e.advance(0.2);
+    e.input().pressKey(eng::Key::Escape);
+    e.step(kFrame);
+    e.advance(0.2);
+    EXPECT_EQ(ui->Peek(), "GameScreen");  // the game animates out first
+    e.advance(0.1);
+    EXPECT_EQ(ui->Peek(), "HomeScreen");
+    EXPECT_FALSE(ui->gameScreen->activeSelf());
 }
