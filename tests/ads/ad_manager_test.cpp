@@ -325,3 +325,57 @@ TEST_F(Ads, FullScreenAdThatFailsToOpenIsReloaded) {
     e.advance(1.0);
     EXPECT_TRUE(ads->isInterstitialAvailable());
 }
+
+namespace {
+struct Surface {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    ~Surface() {
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(s);
+    }
+};
+}  // namespace
+
+TEST(HouseAds, PanelsAndBannerAreDrawnOverTheGame) {
+    eng::Log::setEcho(false);
+    eng::Settings::clearOverrides();
+    eng::Settings::set("ads.loadDelaySeconds", "0");
+    Surface target;
+    {
+        eng::Engine e;
+        e.setScreenSize({540, 960});
+        eng::ui::UiSystem ui(e, target.r);
+        auto* game = e.createObject("Canvas");
+        game->addComponent<eng::ui::Canvas>();
+        auto* bg = e.createObject("Background", game);
+        bg->rect.stretch();
+        bg->addComponent<eng::ui::Image>()->setColor(eng::Color::rgba8(255, 0, 0));
+
+        platform::ads::BannerView banner("house-banner", platform::ads::AdSize{1080, 150}, platform::ads::AdPosition::Bottom);
+        banner.LoadAd({});
+        std::shared_ptr<platform::ads::InterstitialAd> ad;
+        platform::ads::InterstitialAd::Load("house-interstitial", {}, [&](auto a, auto) { ad = a; });
+        e.stepFrames(2);
+        ASSERT_TRUE(ad);
+        EXPECT_TRUE(banner.IsShowing());
+        ui.render();
+        auto px = [&](int x, int y) {
+            std::uint32_t v = static_cast<std::uint32_t*>(target.s->pixels)[y * target.s->w + x];
+            SDL_Color c;
+            SDL_GetRGBA(v, target.s->format, &c.r, &c.g, &c.b, &c.a);
+            return c;
+        };
+        EXPECT_NE(px(270, 955).r, 255);  // the strip covers the bottom
+        EXPECT_EQ(px(270, 100).r, 255);
+        ad->Show();
+        e.step(0.016);
+        ui.render();
+        EXPECT_LT(px(270, 100).r, 100);  // the panel covers everything
+        EXPECT_TRUE(platform::ads::CloseFullScreenAd());
+        e.step(0.016);
+        ui.render();
+        EXPECT_EQ(px(270, 100).r, 255);
+    }
+    eng::Settings::clearOverrides();
+}
