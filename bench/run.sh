@@ -4,12 +4,14 @@
 #             each; hyperfine when installed, else a timing loop in Python); target <= 1.5x
 #   idle      processor time of the idle window over IDLE_SECONDS under Xvfb, from /proc/<pid>/stat
 #             utime+stime; target < 1% of one core
-# Usage: bench/run.sh [build-dir]   (environment: RUNS=21 IDLE_SECONDS=10 SKIP_GBENCH=1)
+# Usage: bench/run.sh [build-dir]   (environment: RUNS=21 IDLE_SECONDS=10 IDLE_SETTLE=8 SKIP_GBENCH=1)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 RUNS=${RUNS:-21}
 IDLE_SECONDS=${IDLE_SECONDS:-10}
+# The game's first screen fades in over its first six seconds; idle starts after that.
+IDLE_SETTLE=${IDLE_SETTLE:-8}
 WS="$BUILD/wordsight"
 BARE="$BUILD/bench/bare_sdl"
 for f in "$WS" "$BARE"; do
@@ -93,7 +95,7 @@ idle() {  # label, extra wordsight arguments...
   DISPLAY=":$display" SDL_AUDIODRIVER=dummy "$WS" --data-dir "$tmp/data" "$@" >"$tmp/ws.log" 2>&1 &
   local wpid=$!
   pids+=("$wpid")
-  sleep 3  # start-up and the first frames are not idle time
+  sleep "$IDLE_SETTLE"  # start-up and its animations are not idle time
   local hz a b
   hz=$(getconf CLK_TCK)
   a=$(awk '{print $14 + $15}' "/proc/$wpid/stat")
