@@ -1,12 +1,16 @@
 #include "platform/remote_config.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/settings.h"
 #include "engine/core/log.h"
 #include "engine/net/http_client.h"
+#include "engine/store/key_value_store.h"
 
 namespace platform::firebase {
 
@@ -30,6 +34,52 @@ double now() {
 }
 
 }  // namespace
+
+std::string RemoteConfig::persistPath() {
+    const std::string& store = eng::KeyValueStore::prefs().path();
+    if (store.empty()) return {};
+    return (std::filesystem::path(store).parent_path() / "remote_config.json").string();
+}
+
+void RemoteConfig::loadPersisted() const {
+    std::string path = persistPath();
+    if (loaded_ && path == loadedFrom_) return;
+    if (loaded_) active_.clear();  // another installation's store: its own values
+    loaded_ = true;
+    loadedFrom_ = path;
+    if (path.empty()) return;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return;  // nothing activated on this installation yet
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::map<std::string, std::string> values;
+    std::string why;
+    if (!parseValues(ss.str(), values, why)) {
+        eng::Log::warning("Stored remote configuration " + path + " is unreadable (" + why + "); using the defaults");
+        return;
+    }
+    active_ = std::move(values);
+}
+
+void RemoteConfig::persist() const {
+    std::string path = persistPath();
+    if (path.empty()) return;
+    nlohmann::json j = nlohmann::json::object();
+    for (auto& [k, v] : active_) j[k] = v;
+    // Written aside and renamed over, so a crash mid-write leaves the old values whole.
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << j.dump();
+        if (!out) {
+            eng::Log::warning("Could not keep the remote configuration in " + path);
+            return;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) eng::Log::warning("Could not keep the remote configuration in " + path + ": " + ec.message());
+}
 
 RemoteConfig& RemoteConfig::DefaultInstance() {
     static RemoteConfig instance;
@@ -109,15 +159,18 @@ Task<void> RemoteConfig::FetchAsync(double cacheExpirationSeconds) {
 Task<bool> RemoteConfig::ActivateAsync() {
     TaskCompletionSource<bool> source;
     detail::runOnMainThread([this, source]() mutable {
+        loadPersisted();
         bool activated = hasFetched_ && fetched_ != active_;
         if (hasFetched_) active_ = fetched_;
         hasFetched_ = false;
+        if (activated) persist();
         source.setResult(activated);
     });
     return source.task();
 }
 
 ConfigValue RemoteConfig::GetValue(const std::string& key) const {
+    loadPersisted();
     if (auto it = active_.find(key); it != active_.end()) return {it->second, ValueSource::RemoteValue};
     if (auto it = defaults_.find(key); it != defaults_.end()) return {it->second, ValueSource::DefaultValue};
     return {};
@@ -127,6 +180,8 @@ void RemoteConfig::ResetForTesting() {
     defaults_.clear();
     fetched_.clear();
     active_.clear();
+    loaded_ = false;
+    loadedFrom_.clear();
     hasFetched_ = false;
     everFetched_ = false;
     lastFetchTime_ = 0;

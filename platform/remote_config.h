@@ -7,6 +7,10 @@
 // Faults (no answer, time-out, error status, a body that is no JSON object or too large) fault the
 // fetch task with the reason and a warning in the log; the values already there stay.
 //
+// As on a device, activated values outlive the run: they are kept in remote_config.json beside the
+// key-value store's file, so a start without the network reads the last activated values rather
+// than the defaults (and the remote level order does not flip back and forth between runs).
+//
 // Settings: remoteConfigUrl, remoteConfigConnectTimeoutSeconds (3), remoteConfigTimeoutSeconds (8),
 // remoteConfigMaxBytes (262144). Main thread only; task results arrive at a frame start.
 #include <cstdint>
@@ -43,6 +47,8 @@ public:
     Task<bool> ActivateAsync();
 
     ConfigValue GetValue(const std::string& key) const;
+    // Where activated values are kept; empty while the key-value store is in memory only.
+    static std::string persistPath();
     // Why the last fetch failed; empty after a good one.
     const std::string& lastFetchError() const { return lastFetchError_; }
 
@@ -54,9 +60,14 @@ public:
 
 private:
     RemoteConfig() = default;
+    void loadPersisted() const;
+    void persist() const;
+
     std::map<std::string, std::string> defaults_;
     std::map<std::string, std::string> fetched_;
-    std::map<std::string, std::string> active_;
+    mutable std::map<std::string, std::string> active_;
+    mutable std::string loadedFrom_;  // file the activated values were read from
+    mutable bool loaded_ = false;
     bool hasFetched_ = false;  // fetched values not yet activated
     bool everFetched_ = false;
     double lastFetchTime_ = 0;

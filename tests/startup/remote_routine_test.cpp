@@ -1,3 +1,8 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "startup_fixture.h"
 #include "stub_server.h"
 
@@ -140,4 +145,42 @@ TEST_F(StartupTest, SilentServerLeavesTheGameRunning) {
     EXPECT_FALSE(GameSystems::FirebaseInitialized);
     EXPECT_TRUE(ui.input().tap(forced->find("Panel/Accept")));
     EXPECT_TRUE(home->activeSelf());
+}
+
+TEST_F(StartupTest, LastActivatedValuesServeAStartWithoutTheNetwork) {
+    std::string dir = (std::filesystem::temp_directory_path() / "ws-remote-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    eng::KeyValueStore::open(dir);
+    {
+        StubServer server({{"/config.json", {200, kServed}}});
+        eng::Settings::set("remoteConfigUrl", server.url("/config.json"));
+        auto levels = episode({"A", "B", "C"});
+        FirstStart* fs = start(levels);
+        ASSERT_TRUE(stepUntil([] { return GameSystems::FirebaseInitialized; }));
+        EXPECT_EQ(answersOf(*levels), (std::vector<std::string>{"C", "A", "B"}));
+        e.destroy(fs->object());
+        e.step(0.016);
+    }
+    // The next run: a new process knows only what is on disk, and the server is gone.
+    fb::RemoteConfig::DefaultInstance().ResetForTesting();
+    GameSystems::FirebaseInitialized = false;
+    eng::Settings::set("remoteConfigUrl", StubServer::closedPortUrl());
+    auto levels = episode({"A", "B", "C"});
+    start(levels);
+    ASSERT_TRUE(stepUntil([] { return GameSystems::FirebaseInitialized; }));
+    EXPECT_EQ(answersOf(*levels), (std::vector<std::string>{"C", "A", "B"}));
+    EXPECT_EQ(fb::RemoteConfig::DefaultInstance().GetValue("ads_freq_interstitial").StringValue(), "6");
+
+    // A damaged file: the defaults, with a warning.
+    eng::KeyValueStore::close();
+    {
+        std::ofstream(std::filesystem::path(dir) / "remote_config.json") << "{broken";
+    }
+    eng::KeyValueStore::open(dir);
+    fb::RemoteConfig::DefaultInstance().ResetForTesting();
+    eng::LogCapture cap;
+    EXPECT_EQ(fb::RemoteConfig::DefaultInstance().GetValue("ads_freq_interstitial").StringValue(), "");
+    EXPECT_TRUE(cap.contains(eng::LogLevel::Warning, "remote_config.json is unreadable"));
+    eng::KeyValueStore::close();
+    std::filesystem::remove_all(dir);
 }
