@@ -109,9 +109,10 @@ int runProgram(const Options& o) {
                 app.run(limit);
             } else {
                 app.run(o.frames, [&] {
-                    if (runner && runner->state() == ScriptRunner::State::Running)
-                        return runner->poll() != ScriptRunner::State::Failed;
-                    return true;
+                    if (!runner || runner->state() != ScriptRunner::State::Running) return true;
+                    // A script's waits count real frames: keep them coming instead of idling.
+                    engine.requestFrame();
+                    return runner->poll() != ScriptRunner::State::Failed;
                 });
                 if (runner && runner->state() == ScriptRunner::State::Running && o.frames > 0)
                     runner->abort("stopped by --frames " + std::to_string(o.frames) + " before the script ended");

@@ -2,7 +2,11 @@
 // and SDL_mixer voices.
 #include <gtest/gtest.h>
 
+#include <SDL_image.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/assets/audio_clip.h"
 #include "engine/audio/audio_source.h"
@@ -214,6 +218,43 @@ TEST_F(Window, MixerGrowsChannelsForManyOneShots) {
     EXPECT_GE(mixer->channels(), 40);
     for (auto v : voices) mixer->stop(v);
     for (auto v : voices) EXPECT_FALSE(mixer->isPlaying(v));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowScreenshot, F12SavesIntoTheScreenshotFolder) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    auto dir = std::filesystem::temp_directory_path() / ("ws_f12_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        eng::Engine e;
+        auto config = eng::BackendConfig::window(120, 80);
+        config.audio = false;
+        config.screenshotDir = dir.string();
+        eng::App app(e, config);
+        ASSERT_TRUE(app.ok()) << app.error();
+        auto& sdl = static_cast<eng::SdlBackend&>(app.backend());
+        SDL_Event ev{};
+        ev.type = SDL_KEYDOWN;
+        ev.key.keysym.sym = SDLK_F12;
+        sdl.handleEvent(ev);
+        EXPECT_TRUE(e.input().keyDown(Key::F12)) << "the game sees the key too";
+        ASSERT_TRUE(sdl.frame());
+    }
+    int pngs = 0;
+    for (auto& f : std::filesystem::directory_iterator(dir))
+        if (f.path().extension() == ".png" && f.path().filename().string().rfind("screenshot-", 0) == 0) {
+            SDL_Surface* s = IMG_Load(f.path().c_str());
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->w, 120);
+            SDL_FreeSurface(s);
+            ++pngs;
+        }
+    EXPECT_EQ(pngs, 1);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
