@@ -51,7 +51,7 @@ struct BannerState {
 namespace {
 
 constexpr int kSortOrder = 30000;  // above every screen of the game
-const eng::Color kPanel = eng::Color::rgba8(20, 26, 44, 245);
+const eng::Color kPanel = eng::Color::rgba8(20, 26, 44);
 const eng::Color kAccent = eng::Color::rgba8(255, 196, 61);
 const eng::Color kText = eng::Color::white();
 
