@@ -27,6 +27,10 @@ public:
     static constexpr float kLoadDelay = 0.1f;
     static constexpr float kHomeDelay = 0.2f;
 
+    // Registers a controller built on a hidden screen (its creation step runs only when shown), so
+    // Instance() finds it rather than making another.
+    static void UseInstance(GamePlay* g) { instance.reset(g); }
+
     void onEnable() override;
 
     void LoadLevel();

@@ -85,9 +85,13 @@ void Help::DisableHelp() { object()->setActive(false); }
 
 void Help::Lift(eng::Object* widget) {
     if (!widget || widget->getComponent<LiftedLayer>()) return;
+    // One above the screen's own layer (sort order 1 on the usual root canvas of order 0).
+    int order = kLiftedSortOrder;
+    if (auto* above = widget->getComponentInParent<eng::ui::Canvas>())
+        if (eng::ui::Canvas* root = above->rootCanvas()) order = root->sortOrder() + kLiftedSortOrder;
     auto* canvas = widget->addComponent<eng::ui::Canvas>();
     canvas->setOverrideSorting(true);
-    canvas->setSortOrder(kLiftedSortOrder);
+    canvas->setSortOrder(order);
     widget->addComponent<LiftedLayer>()->canvas.reset(canvas);
     widget->markDirty();
 }

@@ -24,7 +24,7 @@ public:
     eng::Object* helpContent_3 = nullptr;   // closing message
 
     static constexpr float kCloseDelay = 3.f;
-    // Sort order of a widget lifted above the overlay.
+    // Sort order of a widget lifted above the overlay, counted from the screen's root canvas.
     static constexpr int kLiftedSortOrder = 1;
 
     void onEnable() override;
