@@ -37,39 +37,41 @@ fi
 
 # --- start-up to the first presented frame, headless ---
 echo "== start-up to first frame (headless, $RUNS runs each, median)"
-ws_cmd=("$WS" --headless --frames 1 --data-dir "$tmp/data")
-bare_cmd=("$BARE" --headless)
-"${ws_cmd[@]}" >/dev/null 2>&1 || { echo "run.sh: wordsight --headless failed" >&2; exit 1; }
-if command -v hyperfine >/dev/null; then
-  hyperfine -N --warmup 3 --runs "$RUNS" --export-json "$tmp/h.json" \
-    "${ws_cmd[*]}" "${bare_cmd[*]}" >/dev/null
-  python3 - "$tmp/h.json" <<'EOF'
-import json, sys
-r = json.load(open(sys.argv[1]))["results"]
-ws, bare = r[0]["median"], r[1]["median"]
-print(f"wordsight {ws*1000:.1f} ms, bare SDL {bare*1000:.1f} ms, ratio {ws/bare:.2f}x "
-      f"({'within' if ws/bare <= 1.5 else 'ABOVE'} the 1.5x target)")
+"$WS" --headless --frames 1 --data-dir "$tmp/data" >/dev/null 2>&1 || { echo "run.sh: wordsight --headless failed" >&2; exit 1; }
+python3 - "$RUNS" "$tmp" "$WS" "$BARE" <<'EOF'
+import json, shutil, statistics, subprocess, sys, time
+runs, tmp, ws, bare = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+data = tmp + "/data"
+cmds = {  # label: command; the first is the one held to the target
+    "wordsight": [ws, "--headless", "--frames", "1", "--data-dir", data],
+    "wordsight --demo (engine only)": [ws, "--headless", "--demo", "--frames", "1", "--data-dir", data],
+    "wordsight --help (loading only)": [ws, "--help"],
+    "bare SDL": [bare, "--headless"],
+}
+medians = {}
+if shutil.which("hyperfine"):
+    out = tmp + "/hyperfine.json"
+    subprocess.run(["hyperfine", "-N", "--warmup", "3", "--runs", str(runs), "--export-json", out]
+                   + [" ".join(c) for c in cmds.values()], stdout=subprocess.DEVNULL, check=True)
+    for label, r in zip(cmds, json.load(open(out))["results"]):
+        medians[label] = r["median"]
+else:
+    def once(cmd):
+        t = time.perf_counter()
+        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        return time.perf_counter() - t
+    for _ in range(3):  # warm the file cache
+        for c in cmds.values(): once(c)
+    times = {k: [] for k in cmds}
+    for _ in range(runs):  # interleaved, so drift hits all alike
+        for k, c in cmds.items(): times[k].append(once(c))
+    medians = {k: statistics.median(v) for k, v in times.items()}
+base = medians["bare SDL"]
+for label, m in medians.items():
+    print(f"{label:34s} {m*1000:6.1f} ms  {m/base:4.2f}x bare SDL")
+ratio = medians["wordsight"] / base
+print(f"start-up ratio {ratio:.2f}x ({'within' if ratio <= 1.5 else 'ABOVE'} the 1.5x target)")
 EOF
-else
-  python3 - "$RUNS" "$tmp/data" "$WS" "$BARE" <<'EOF'
-import statistics, subprocess, sys, time
-runs, data, ws, bare = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
-cmds = {"wordsight": [ws, "--headless", "--frames", "1", "--data-dir", data], "bare": [bare, "--headless"]}
-times = {k: [] for k in cmds}
-def once(cmd):
-    t = time.perf_counter()
-    subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    return time.perf_counter() - t
-for _ in range(3):  # warm the file cache
-    for c in cmds.values(): once(c)
-for _ in range(runs):  # interleaved, so drift hits both alike
-    for k, c in cmds.items(): times[k].append(once(c))
-ws_m, bare_m = statistics.median(times["wordsight"]), statistics.median(times["bare"])
-ratio = ws_m / bare_m
-print(f"wordsight {ws_m*1000:.1f} ms, bare SDL {bare_m*1000:.1f} ms, ratio {ratio:.2f}x "
-      f"({'within' if ratio <= 1.5 else 'ABOVE'} the 1.5x target)")
-EOF
-fi
 
 # --- idle window under Xvfb ---
 idle() {  # label, extra wordsight arguments...

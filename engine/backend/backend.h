@@ -61,8 +61,8 @@ public:
     virtual Vec2 outputSize() const = 0;
     virtual AudioDevice& audio() = 0;
 
-    // Runs one frame of `dt` seconds: events, the engine step, and a present if something was drawn.
-    // The window backend takes the wall clock instead of dt (see frame()).
+    // Runs one engine frame of exactly `dt` seconds and presents it if something was drawn. Reads
+    // no window events: frame() is the real loop.
     virtual void step(double dt) = 0;
     // Headless: steps of 1/60 s (the last one shorter) until `seconds` have passed.
     void advance(double seconds);
