@@ -67,6 +67,12 @@ public:
         UIController* ui = UIController::Instance();
         InputDispatcher* input = InputDispatcher::current();
         if (!input) return;
+        // First run: the privacy gate comes before everything.
+        if (Object* accept = engine().findPath("Canvas/ForcedPrivacyPolicy/Panel/Accept");
+            accept && accept->activeInHierarchy()) {
+            input->tap(accept);
+            return;
+        }
         if (ui->levelCompleteScreen && ui->levelCompleteScreen->activeInHierarchy()) {
             if (Object* cont = ui->levelCompleteScreen->find("Card/Continue"); cont && input->tap(cont)) {
                 ++solved;
