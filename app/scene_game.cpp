@@ -208,6 +208,8 @@ public:
         if (!InputManager::Instance()->canInput(0, true)) return;
         UIExtentions::Deactivate(object());
         if (GamePlay* g = game.get()) g->LoadLevel();
+        // The solved level's pictures are no longer shown by anything: let them go.
+        UIController::Instance()->ClearCache();
     }
 };
 
