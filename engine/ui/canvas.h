@@ -91,6 +91,9 @@ private:
 // screen), whatever button takes it. Does not block taps itself.
 class TapReceiver : public ComponentT<TapReceiver, UiBehaviour> {
 public:
+    TapReceiver() = default;
+    // Handlers belong to the original's owners and are not copied.
+    TapReceiver(const TapReceiver& o) : ComponentT(o) {}
     Kind uiKind() const override { return Kind::Tap; }
     Notification<> onTap;
     Vec2 lastTapPosition() const { return lastTap_; }  // window pixels

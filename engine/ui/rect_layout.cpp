@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <typeinfo>
 
 #include "engine/core/engine.h"
 #include "engine/ui/button.h"
@@ -73,12 +75,29 @@ Placement childPlacement(const Placement& parent, const RectTransform& rt) {
 
 // --- walk ---
 
+UiBehaviour* asUi(Component* c) {
+    // dynamic_cast costs tens of nanoseconds (type names are compared as strings); the walk asks for
+    // thousands of components a frame, so the answer is remembered per concrete type.
+    struct Slot {
+        const std::type_info* type = nullptr;
+        bool ui = false;
+    };
+    static Slot cache[512];
+    const std::type_info* t = &typeid(*c);
+    Slot& s = cache[(reinterpret_cast<std::uintptr_t>(t) >> 4) & 511];
+    if (s.type != t) {
+        s.type = t;
+        s.ui = dynamic_cast<UiBehaviour*>(c) != nullptr;
+    }
+    return s.ui ? static_cast<UiBehaviour*>(c) : nullptr;
+}
+
 void collectComponents(Object& o, WalkNode& n) {
     n.obj = &o;
     for (auto& cp : o.components()) {
         Component* c = cp.get();
         if (!c->enabled() || c->destroyed()) continue;
-        auto* u = dynamic_cast<UiBehaviour*>(c);
+        auto* u = asUi(c);
         if (!u) continue;
         if (n.ncomps < WalkNode::kMaxComps) n.comps[n.ncomps++] = u;
         switch (u->uiKind()) {

@@ -153,8 +153,8 @@ void Renderer2D::quad(SDL_Texture* t, float tw, float th, Rect src, const Affine
         int flip = SDL_FLIP_NONE;
         if (p1.x < p0.x) flip |= SDL_FLIP_HORIZONTAL;
         if (p1.y < p0.y) flip |= SDL_FLIP_VERTICAL;
-        SDL_Rect sr{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
-                    std::max(1, static_cast<int>(std::lround(src.w))), std::max(1, static_cast<int>(std::lround(src.h)))};
+        auto px = [](float v) { return static_cast<int>(v + 0.5f); };  // source rects are never negative
+        SDL_Rect sr{px(src.x), px(src.y), std::max(1, px(src.w)), std::max(1, px(src.h))};
         SDL_SetTextureColorMod(t, k.r, k.g, k.b);
         SDL_SetTextureAlphaMod(t, k.a);
         // Fully opaque pictures drawn opaque need no blending.

@@ -7,6 +7,17 @@ namespace eng::ui {
 
 class ScrollView : public ComponentT<ScrollView, UiBehaviour> {
 public:
+    ScrollView() = default;
+    // Settings and the content reference are copied; onValueChanged handlers are not.
+    ScrollView(const ScrollView& o)
+        : ComponentT(o),
+          vertical(o.vertical),
+          horizontal(o.horizontal),
+          inertia(o.inertia),
+          decelerationRate(o.decelerationRate),
+          scrollSensitivity(o.scrollSensitivity),
+          content_(o.content_),
+          clip_(o.clip_) {}
     Kind uiKind() const override { return Kind::Scroll; }
 
     Object* content() const { return content_.get(); }

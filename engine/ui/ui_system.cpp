@@ -13,11 +13,54 @@ std::vector<UiSystem*>& systems() {
     return list;
 }
 
-// Sibling-index path from the scene root, for scene-order ties.
-void treePath(const Object* o, std::vector<int>& out) {
-    out.clear();
-    for (; o; o = o->parent()) out.push_back(o->siblingIndex());
-    std::reverse(out.begin(), out.end());
+// Scene order of two objects (depth-first, parents before children), without allocating.
+bool treeBefore(const Object* a, const Object* b) {
+    constexpr int kMax = 64;
+    const Object* pa[kMax];
+    const Object* pb[kMax];
+    int na = 0, nb = 0;
+    for (const Object* o = a; o && na < kMax; o = o->parent()) pa[na++] = o;
+    for (const Object* o = b; o && nb < kMax; o = o->parent()) pb[nb++] = o;
+    // Walk down from the roots until the chains part.
+    int i = na - 1, j = nb - 1;
+    while (i >= 0 && j >= 0 && pa[i] == pb[j]) --i, --j;
+    if (i < 0) return j >= 0;  // a is an ancestor of b
+    if (j < 0) return false;
+    return pa[i]->siblingIndex() < pb[j]->siblingIndex();
+}
+
+// Rect signature: a sum of per-object hashes, so the draw walk and the idle check may visit the
+// same objects in different orders.
+std::uint64_t objectHash(const Object& o) {
+    const RectTransform& r = o.rect;
+    float f[13] = {r.anchorMin.x, r.anchorMin.y, r.anchorMax.x, r.anchorMax.y, r.pivot.x, r.pivot.y,
+                   r.anchoredPosition.x, r.anchoredPosition.y, r.sizeDelta.x, r.sizeDelta.y,
+                   r.localScale.x, r.localScale.y, r.rotation};
+    std::uint32_t bits[13];
+    std::memcpy(bits, f, sizeof f);
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(&o) * 0x9e3779b97f4a7c15ULL;
+    for (auto b : bits) {
+        h ^= b;
+        h *= 0x100000001b3ULL;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+bool isOwnLayer(const Object& o) {
+    for (auto& c : o.components())
+        if (auto* u = asUi(c.get()); u && u->uiKind() == UiBehaviour::Kind::Canvas && u->enabled() &&
+                                     static_cast<Canvas*>(u)->overrideSorting())
+            return true;
+    return false;
+}
+
+// Active objects of a subtree, leaving out nested layers (they are summed as layers of their own).
+std::uint64_t sumTree(const Object& o) {
+    std::uint64_t h = objectHash(o);
+    for (auto& ch : o.children())
+        if (ch->activeInHierarchy() && !ch->destroyed() && !isOwnLayer(*ch)) h += sumTree(*ch);
+    return h;
 }
 
 struct DrawVisitor {
@@ -36,9 +79,16 @@ struct DrawVisitor {
     void finish() {
         if (r && !cleared) r->clear(clearColor);
     }
+    std::uint64_t signature = 0;
+
+    bool skip(WalkNode& n) {
+        signature += sumTree(*n.obj);
+        return false;
+    }
     bool enter(WalkNode& n) {
-        if (n.alpha <= 0) return false;
-        if (n.hasClip && (n.clip.w <= 0 || n.clip.h <= 0)) return false;
+        if (n.alpha <= 0) return skip(n);
+        if (n.hasClip && (n.clip.w <= 0 || n.clip.h <= 0)) return skip(n);
+        signature += objectHash(*n.obj);
         if (r && n.ngraphics > 0) {
             Rect sr = n.place.screenRect();
             bool off = sr.x >= screen.x || sr.y >= screen.y || sr.x + sr.w <= 0 || sr.y + sr.h <= 0 || r->clipped(sr);
@@ -56,23 +106,6 @@ struct DrawVisitor {
     }
 };
 
-inline void mix(std::uint64_t& h, std::uint64_t v) {
-    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-}
-
-void hashTree(const Object& o, std::uint64_t& h) {
-    const RectTransform& r = o.rect;
-    float f[13] = {r.anchorMin.x, r.anchorMin.y, r.anchorMax.x, r.anchorMax.y, r.pivot.x, r.pivot.y,
-                   r.anchoredPosition.x, r.anchoredPosition.y, r.sizeDelta.x, r.sizeDelta.y,
-                   r.localScale.x, r.localScale.y, r.rotation};
-    std::uint32_t bits[13];
-    std::memcpy(bits, f, sizeof f);
-    mix(h, reinterpret_cast<std::uintptr_t>(&o));
-    for (auto b : bits) mix(h, b);
-    for (auto& ch : o.children())
-        if (ch->activeInHierarchy()) hashTree(*ch, h);
-}
-
 }  // namespace
 
 void sortedLayers(const Engine& e, std::vector<Canvas*>& out) {
@@ -80,19 +113,20 @@ void sortedLayers(const Engine& e, std::vector<Canvas*>& out) {
     for (Canvas* c : Canvas::enabledCanvases())
         if (c->object() && c->obj().engine() == &e && c->obj().activeInHierarchy() && !c->destroyed() && c->isLayer())
             out.push_back(c);
-    if (out.size() < 2) return;
-    std::vector<std::vector<int>> paths(out.size());
-    for (size_t i = 0; i < out.size(); ++i) treePath(out[i]->object(), paths[i]);
-    std::vector<size_t> idx(out.size());
-    for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
-    std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) {
-        if (out[a]->sortOrder() != out[b]->sortOrder()) return out[a]->sortOrder() < out[b]->sortOrder();
-        return paths[a] < paths[b];
-    });
-    std::vector<Canvas*> sorted;
-    sorted.reserve(out.size());
-    for (size_t i : idx) sorted.push_back(out[i]);
-    out.swap(sorted);
+    // Few layers: an insertion sort, stable, ties in scene order.
+    for (size_t i = 1; i < out.size(); ++i) {
+        Canvas* c = out[i];
+        size_t j = i;
+        auto before = [&](Canvas* x, Canvas* y) {
+            if (x->sortOrder() != y->sortOrder()) return x->sortOrder() < y->sortOrder();
+            return treeBefore(x->object(), y->object());
+        };
+        while (j > 0 && before(c, out[j - 1])) {
+            out[j] = out[j - 1];
+            --j;
+        }
+        out[j] = c;
+    }
 }
 
 UiSystem::UiSystem(Engine& e, SDL_Renderer* r) : engine_(e), input_(std::make_unique<InputDispatcher>(e)) {
@@ -133,12 +167,9 @@ std::vector<Canvas*> UiSystem::layers() const {
 }
 
 std::uint64_t UiSystem::rectSignature() const {
-    std::uint64_t h = 1469598103934665603ULL;
-    for (Canvas* c : layerCache_) {
-        if (!c->object() || c->destroyed()) continue;
-        mix(h, reinterpret_cast<std::uintptr_t>(c));
-        hashTree(c->obj(), h);
-    }
+    std::uint64_t h = 0;
+    for (Canvas* c : layerCache_)
+        if (c->object() && !c->destroyed()) h += sumTree(c->obj());
     return h;
 }
 
@@ -161,7 +192,7 @@ void UiSystem::render() {
     for (Canvas* c : layerCache_) walkLayer(*c, v);
     v.finish();
     engine_.clearDirty();
-    lastSignature_ = rectSignature();
+    lastSignature_ = v.signature;
     ++framesRendered_;
     onRendered.raise();
 }

@@ -34,6 +34,8 @@ struct WalkNode {
     bool clipsChildren = false;
 };
 
+// The component as a UI behaviour, or nullptr (fast: cached per type).
+UiBehaviour* asUi(Component* c);
 // Fills the component slots of a node.
 void collectComponents(Object& o, WalkNode& n);
 // Computes a child node from its parent (placement, groups, clip); applies the parent's layout

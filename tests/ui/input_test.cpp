@@ -63,6 +63,14 @@ TEST_F(InputTest, TopMostTargetWinsAcrossSiblingsAndCanvases) {
     // Raising the low canvas above it flips that.
     low->getComponent<Canvas>()->setSortOrder(10);
     EXPECT_EQ(input().hitTest({270, 480}), &over->obj());
+    // Equal sort orders: the canvas later in the scene is on top.
+    auto* same = canvas("Same", 10);
+    int e = 0;
+    button(same, "Later", {0, 0}, {20, 20}, &e);
+    EXPECT_EQ(input().hitTest({270, 480})->name(), "Later");
+    same->setAsFirstSibling();
+    EXPECT_EQ(input().hitTest({270, 480}), &over->obj());
+    same->setActive(false);
     // A nested canvas that overrides sorting joins the order on its own.
     auto* nested = box(low, "Nested", {0, 0}, {0, 0});
     nested->rect.stretch();
@@ -179,4 +187,22 @@ TEST_F(InputTest, ScrollViewDragsClampsAndCancelsThePress) {
     EXPECT_NEAR(content->rect.anchoredPosition.y, 0, 0.01f);
     sv->scrollBy({0, -500});
     EXPECT_NEAR(content->rect.anchoredPosition.y, 0, 0.01f);
+}
+
+TEST_F(InputTest, CopiedButtonsStartWithoutTheOriginalsHandlers) {
+    auto* root = canvas();
+    int original = 0;
+    auto* b = button(root, "Tile", {0, 0}, {200, 200}, &original);
+    auto* label = box(&b->obj(), "Letter", {0, 0}, {100, 100});
+    b->setTargetGraphic(label->addComponent<Label>("A"));
+    auto* copy = engine->instantiate(b->obj(), root);
+    copy->rect.anchoredPosition = {0, 500};
+    auto* cb = copy->getComponent<Button>();
+    int copied = 0;
+    cb->onClick.add([&] { ++copied; });
+    // The copy's target graphic is its own label, not the original's.
+    EXPECT_EQ(cb->targetGraphic(), copy->find("Letter")->getComponent<Label>());
+    tapPixel(screenCenter(*copy));
+    EXPECT_EQ(copied, 1);
+    EXPECT_EQ(original, 0);
 }

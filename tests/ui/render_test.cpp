@@ -105,6 +105,17 @@ TEST_F(RenderTest, DrawsOnlyWhenSomethingChanged) {
     auto* root = canvas();
     auto* o = box(root, "Box", {0, 0}, {100, 100});
     auto* img = o->addComponent<Image>();
+    // A nested layer, a faded-out subtree and a laid-out list must not make idle frames redraw.
+    auto* nested = box(root, "Popup", {0, 0}, {300, 300});
+    auto* nc = nested->addComponent<Canvas>();
+    nc->setOverrideSorting(true);
+    box(nested, "Inside", {0, 0}, {10, 10})->addComponent<Image>();
+    auto* faded = box(root, "Faded", {0, 0}, {300, 300});
+    faded->addComponent<CanvasGroup>()->setAlpha(0);
+    box(faded, "Hidden", {0, 0}, {10, 10})->addComponent<Image>();
+    auto* list = box(root, "List", {0, 0}, {300, 10});
+    list->addComponent<VerticalLayoutGroup>()->setFitContent(true);
+    for (int i = 0; i < 3; ++i) box(list, "Row", {0, 0}, {300, 40});
     engine->step(1.0 / 60);
     auto drawn = ui->framesRendered();
     engine->stepFrames(5);
@@ -119,6 +130,9 @@ TEST_F(RenderTest, DrawsOnlyWhenSomethingChanged) {
         {"rect field written directly", [&] { o->rect.anchoredPosition.x += 10; }},
         {"active", [&] { o->setActive(false); }},
         {"sort order", [&] { root->getComponent<Canvas>()->setSortOrder(3); }},
+        {"inside a nested layer", [&] { nested->child(0)->rect.anchoredPosition.y += 5; }},
+        {"inside a faded group", [&] { faded->child(0)->rect.anchoredPosition.y += 5; }},
+        {"a row of a list", [&] { list->child(1)->setActive(false); }},
         {"screen size", [&] { engine->setScreenSize({600, 1000}); }},
     };
     for (auto& c : changes) {
