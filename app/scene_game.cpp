@@ -307,7 +307,10 @@ PuzzleGrid* buildGrid(Object* screen, const Sprites& sp) {
         in->add("", AnimProperty::LocalScale, {{0, {1, 1}}, {0.25f, {zoom, zoom}, Ease::OutCubic}});
         auto out = clip("ZoomOut", 0.2f);
         out->add("", AnimProperty::LocalScale, {{0, {zoom, zoom}}, {0.2f, {1, 1}, Ease::OutCubic}});
-        anim->addState("ZoomIn", in).addState("ZoomOut", out);
+        auto idle = clip("Idle", 0.01f);
+        idle->add("", AnimProperty::LocalScale, {{0, {1, 1}}});
+        anim->addState("ZoomIn", in).addState("ZoomOut", out).addState("Idle", idle);
+        anim->setDefaultState("Idle");  // a hidden screen forgets its zoom
         anim->addTransition("ZoomIn", "ZoomIn").addTransition("ZoomOut", "ZoomOut");
         auto* zoomer = frame->addComponent<PictureZoom>();
         zoomer->frameParent = cellObj;
@@ -366,8 +369,12 @@ Object* buildSlotTemplate(Object* screen, const Sprites& sp) {
     auto reset = clip("Reset", 0.15f);
     reset->add("WrongTint", AnimProperty::Opacity, {{0, {0.9f, 0}}, {0.15f, {0, 0}}});
     reset->add("Face", AnimProperty::AnchoredPosition, {{0, {0, 0}}, {0.15f, {0, 0}}});
-    anim->addState("Wrong", wrong).addState("Reset", reset);
-    anim->addTransition("WrongAnswer", "Wrong").addTransition("Reset", "Reset", "Wrong");
+    // A "Reset" outside the wrong state only clears the tint; left unconsumed, it would cut the next
+    // wrong-answer shake short.
+    auto idle = clip("Idle", 0.01f);
+    idle->add("WrongTint", AnimProperty::Opacity, {{0, {0, 0}}});
+    anim->addState("Wrong", wrong).addState("Reset", reset).addState("Idle", idle);
+    anim->addTransition("WrongAnswer", "Wrong").addTransition("Reset", "Reset", "Wrong").addTransition("Reset", "Idle");
     slot->animator.reset(anim);
     return slotObj;
 }

@@ -32,6 +32,9 @@ public:
     eng::Object* frameParent = nullptr;  // brought to the front while zoomed
 
     void start() override;
+    // Hidden with its screen: the picture comes back unzoomed (its animator restarts), so a zoom
+    // still marked would make the next tap a dead one.
+    void onDisable() override { isZoomed = false; }
     void OnZoomButtonPressed();
     void ZoomIn();
     void ZoomOut();

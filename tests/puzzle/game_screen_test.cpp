@@ -365,3 +365,28 @@ TEST(GameScreenWiring, BuiltBeforeTheServicesWakeItUsesTheirReaderAndController)
     GamePlay::thisLevel.reset();
     eng::KeyValueStore::prefs().deleteAll();
 }
+
+TEST_F(GameScreen, AResetOutsideAWrongWordDoesNotCutTheNextShakeShort) {
+    SkipTutorial();
+    Open();
+    Slot(0)->ResetWrongAnswerAnimation();  // nothing wrong yet
+    e.step(kFrame);
+    Spell(U"NUS");
+    e.advance(0.1);
+    EXPECT_EQ(Slot(0)->animator->currentState(), "Wrong");
+}
+
+TEST_F(GameScreen, APictureZoomedWhenTheScreenWasLeftComesBackUnzoomed) {
+    SkipTutorial();
+    Open();
+    eng::Object* frame = parts.puzzleGrid->pictureFrames[1]->object()->parent();
+    ASSERT_TRUE(Tap(frame));
+    e.advance(0.3);
+    EXPECT_GT(frame->rect.localScale.x, 1.5f);
+    UIExtentions::Deactivate(parts.gameScreen);
+    Open();
+    EXPECT_FALSE(frame->getComponent<PictureZoom>()->zoomed());
+    EXPECT_FLOAT_EQ(frame->rect.localScale.x, 1.f);
+    ASSERT_TRUE(Tap(frame));
+    EXPECT_TRUE(frame->getComponent<PictureZoom>()->zoomed());
+}
