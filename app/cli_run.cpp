@@ -91,7 +91,9 @@ int runProgram(const Options& o) {
 
         auto& hooks = gameHooks();
         if (hooks.buildScene && !o.demo) {
-            if (!hooks.buildScene(engine, o)) {
+            Options resolved = o;  // the game sees the data folder actually in use
+            resolved.dataDir = dataDir;
+            if (!hooks.buildScene(engine, resolved)) {
                 complain("the game scene could not be built");
                 code = 1;
             }

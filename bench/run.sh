@@ -100,9 +100,16 @@ idle() {  # label, extra wordsight arguments...
   sleep "$IDLE_SETTLE"  # start-up and its animations are not idle time
   local hz a b
   hz=$(getconf CLK_TCK)
-  a=$(awk '{print $14 + $15}' "/proc/$wpid/stat")
+  a=$(awk '{print $14 + $15}' "/proc/$wpid/stat" 2>/dev/null || true)
   sleep "$IDLE_SECONDS"
-  b=$(awk '{print $14 + $15}' "/proc/$wpid/stat")
+  b=$(awk '{print $14 + $15}' "/proc/$wpid/stat" 2>/dev/null || true)
+  if [ -z "$a" ] || [ -z "$b" ]; then
+    wait "$wpid" 2>/dev/null; local rc=$?
+    echo "$label: wordsight ended early (exit $rc); its last lines:"
+    tail -5 "$tmp/ws.log" | sed 's/^/    /'
+    kill "$xpid" 2>/dev/null || true
+    return
+  fi
   kill "$wpid" "$xpid" 2>/dev/null || true
   wait "$wpid" "$xpid" 2>/dev/null || true
   python3 -c "
