@@ -146,7 +146,8 @@ void InputDispatcher::handle(const PointerEvent& ev) {
             if (s && dragging_) {
                 s->dragTo(ev.position);
             } else if (Button* b = pressed_.get()) {
-                b->setPressed(buttonAt(ev.position) == b);
+                // Pressed look only while the finger stays on it (its own rect: moves come often).
+                b->setPressed(placementOf(b->obj()).containsScreenPoint(ev.position));
             }
             break;
         }

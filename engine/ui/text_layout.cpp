@@ -7,6 +7,7 @@
 #include <map>
 #include <tuple>
 
+#include "engine/assets/resources.h"
 #include "engine/core/log.h"
 
 namespace eng::ui {
@@ -64,12 +65,13 @@ std::string Fonts::resolve(std::string_view nameView, int style) {
     std::string name(nameView);
     bool bold = (style & kBold) != 0;
     auto& st = state();
-    auto key = std::make_pair(name, bold ? 1 : 0);
+    // Keyed with the content root too: a root set later (command line) is honoured.
+    auto key = std::make_pair(Resources::root() + "|" + name, bold ? 1 : 0);
     if (auto it = st.paths.find(key); it != st.paths.end()) return it->second;
 
     std::string found;
     if (name.find('/') != std::string::npos && fileExists(name)) found = name;
-    std::vector<std::string> dirs = {std::string(WS_SOURCE_DIR) + "/content/Fonts", "content/Fonts",
+    std::vector<std::string> dirs = {Resources::root() + "/Fonts", std::string(WS_SOURCE_DIR) + "/content/Fonts",
                                      "/usr/share/fonts/truetype/quicksand", "/usr/share/fonts/truetype/dejavu"};
     std::string base = name;
     if (base.size() > 4 && base.substr(base.size() - 4) == ".ttf") base.resize(base.size() - 4);

@@ -206,3 +206,46 @@ TEST_F(InputTest, CopiedButtonsStartWithoutTheOriginalsHandlers) {
     EXPECT_EQ(copied, 1);
     EXPECT_EQ(original, 0);
 }
+
+TEST_F(InputTest, ScrollInertiaCarriesOnAfterAFlingAndStops) {
+    auto* root = canvas();
+    auto* view = box(root, "View", {0, 0}, {400, 400});
+    view->addComponent<Image>();
+    auto* sv = view->addComponent<ScrollView>();
+    auto* content = box(view, "Content", {0, 0}, {0, 4000});
+    content->rect.anchorMin = {0, 1};
+    content->rect.anchorMax = {1, 1};
+    content->rect.pivot = {0.5f, 1};
+    sv->setContent(content);
+    const double dt = 1.0 / 60;
+    pointer(PointerEvent::Type::Down, {270, 560});
+    engine->step(dt);
+    for (float y : {540.f, 520.f, 500.f}) {
+        pointer(PointerEvent::Type::Move, {270, y});
+        engine->step(dt);
+    }
+    pointer(PointerEvent::Type::Up, {270, 500});
+    engine->step(dt);
+    float released = content->rect.anchoredPosition.y;
+    EXPECT_GT(released, 120);  // 60 px dragged = 120 units, plus the first frame of the fling
+    EXPECT_GT(sv->velocity().y, 100);
+    engine->advance(0.5);
+    float later = content->rect.anchoredPosition.y;
+    EXPECT_GT(later, released + 50);
+    engine->advance(10);
+    EXPECT_EQ(sv->velocity().y, 0);
+    float rest = content->rect.anchoredPosition.y;
+    engine->advance(1);
+    EXPECT_EQ(content->rect.anchoredPosition.y, rest);
+    EXPECT_LE(rest, 3600.f);
+
+    // A finger that rests before lifting throws nothing.
+    pointer(PointerEvent::Type::Down, {270, 560});
+    engine->step(dt);
+    pointer(PointerEvent::Type::Move, {270, 500});
+    engine->step(dt);
+    engine->advance(0.5);
+    pointer(PointerEvent::Type::Up, {270, 500});
+    engine->step(dt);
+    EXPECT_EQ(sv->velocity().y, 0);
+}
