@@ -120,6 +120,8 @@ void collectComponents(Object& o, WalkNode& n) {
 
 namespace {
 
+bool g_drawing = false;
+
 Rect intersect(Rect a, Rect b) {
     float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
     float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
@@ -127,7 +129,8 @@ Rect intersect(Rect a, Rect b) {
 }
 
 void pressScale(const WalkNode& n, Placement& p) {
-    if (!n.button) return;
+    // Only the picture shrinks: taps keep the button's full size, so a release near its edge counts.
+    if (!n.button || !g_drawing) return;
     float s = n.button->drawScale();
     if (s != 1) p.toScreen = p.toScreen * Affine{s, 0, 0, s, 0, 0};
 }
@@ -247,6 +250,9 @@ bool layerRootNode(Canvas& c, WalkNode& n) {
 }
 
 void applyLayout(WalkNode& n, const WalkNode* parent) { finishNode(n, parent); }
+
+DrawingScope::DrawingScope() : previous_(g_drawing) { g_drawing = true; }
+DrawingScope::~DrawingScope() { g_drawing = previous_; }
 
 // --- queries ---
 

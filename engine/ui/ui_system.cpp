@@ -188,9 +188,12 @@ void UiSystem::render() {
     sortedLayers(engine_, layerCache_);
     Vec2 screen = engine_.screenSize();
     DrawVisitor v{renderer_.get(), screen, clearColor};
-    if (renderer_) renderer_->beginFrame();
-    for (Canvas* c : layerCache_) walkLayer(*c, v);
-    v.finish();
+    {
+        DrawingScope drawing;
+        if (renderer_) renderer_->beginFrame();
+        for (Canvas* c : layerCache_) walkLayer(*c, v);
+        v.finish();
+    }
     engine_.clearDirty();
     lastSignature_ = v.signature;
     ++framesRendered_;

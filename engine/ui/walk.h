@@ -34,6 +34,18 @@ struct WalkNode {
     bool clipsChildren = false;
 };
 
+// While alive, placements are computed for drawing (pressed buttons shrink).
+class DrawingScope {
+public:
+    DrawingScope();
+    ~DrawingScope();
+    DrawingScope(const DrawingScope&) = delete;
+    DrawingScope& operator=(const DrawingScope&) = delete;
+
+private:
+    bool previous_;
+};
+
 // The component as a UI behaviour, or nullptr (fast: cached per type).
 UiBehaviour* asUi(Component* c);
 // Fills the component slots of a node.

@@ -249,3 +249,23 @@ TEST_F(InputTest, ScrollInertiaCarriesOnAfterAFlingAndStops) {
     engine->step(dt);
     EXPECT_EQ(sv->velocity().y, 0);
 }
+
+TEST_F(InputTest, ScalePressShrinksThePictureNotTheTapArea) {
+    auto* root = canvas();
+    int clicks = 0;
+    auto* b = button(root, "Key", {0, 0}, {200, 200}, &clicks);  // 100x100 px at (220, 430)
+    b->setTransition(ButtonTransition::Scale);
+    b->pressedScale = 0.5f;
+    b->obj().getComponent<Image>()->setColor(Color::rgba8(255, 255, 255));
+    pointer(PointerEvent::Type::Down, {225, 435});  // near the corner
+    engine->step(1.0 / 60);
+    EXPECT_TRUE(b->pressed());
+    SDL_Color corner = target.pixel(225, 435), centre = target.pixel(270, 480);
+    EXPECT_LT(corner.r, 10);  // drawn at half size while held
+    EXPECT_GT(centre.r, 245);
+    EXPECT_EQ(worldRect(b->obj()), (Rect{220, 430, 100, 100}));
+    pointer(PointerEvent::Type::Up, {225, 435});
+    engine->step(1.0 / 60);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_GT(target.pixel(225, 435).r, 245);  // full size again
+}
