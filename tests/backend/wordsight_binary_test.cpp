@@ -1,9 +1,6 @@
 // The wordsight program itself, run headless against the engine's demo scene.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <SDL_image.h>
@@ -12,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-extern char** environ;
+#include "tests/support/run_wordsight.h"
 
 namespace {
 
@@ -32,34 +29,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs the binary with `args`, standard error to a file; no shell in between.
     Result run(std::vector<std::string> args) {
-        std::string bin = WS_TEST_BINARY_DIR "/wordsight";
-        std::string errFile = (dir / "stderr.txt").string();
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        args.insert(args.begin(), bin);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        Result r;
-        int rc = posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        if (rc != 0) {
-            r.err = "cannot start " + bin;
-            return r;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream in(errFile);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        r.err = ss.str();
-        return r;
+        auto r = wstest::runWordsight(std::move(args), dir / "stderr.txt");
+        return {r.code, r.err};
     }
     std::string writeScript(const std::string& text) {
         std::string path = (dir / "run.txt").string();

@@ -1,9 +1,6 @@
 // The whole game as a player meets it: the privacy gate, the first-level tutorial and two levels,
 // driven by a script through the real binary; the saved progress is then read back in this process.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,49 +8,20 @@
 #include <vector>
 
 #include "engine/store/key_value_store.h"
-
-extern char** environ;
+#include "tests/support/run_wordsight.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct GameRun {
-    int exitCode = -1;
-    std::string errors;
-};
+using GameRun = wstest::ProgramRun;
 
 GameRun runGame(const fs::path& dir, const std::string& script, const std::string& lang) {
     fs::path scriptFile = dir / "session.txt";
     std::ofstream(scriptFile) << script;
-    fs::path errFile = dir / "stderr.txt";
-    std::string bin = WS_TEST_BINARY_DIR "/wordsight";
-    std::vector<std::string> args = {bin, "--headless", "--data-dir", (dir / "data").string(), "--script",
-                                      scriptFile.string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     // The device language decides which progress keys are written.
-    std::vector<std::string> env = {"LANG=" + lang, "SDL_AUDIODRIVER=dummy", "HOME=" + dir.string()};
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    GameRun r;
-    if (posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    std::ifstream in(errFile);
-    r.errors.assign(std::istreambuf_iterator<char>(in), {});
-    return r;
+    return wstest::runWordsight({"--headless", "--data-dir", (dir / "data").string(), "--script", scriptFile.string()},
+                                dir / "stderr.txt", {"LANG=" + lang, "SDL_AUDIODRIVER=dummy", "HOME=" + dir.string()});
 }
 
 class PlaySession : public ::testing::Test {
@@ -104,7 +72,7 @@ expect-text Canvas/GameScreen/Header/Title Level 3
 
 TEST_F(PlaySession, TutorialAndTwoLevelsAreSavedForTheNextStart) {
     GameRun r = runGame(dir, kSession, "en_GB.UTF-8");
-    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    ASSERT_EQ(r.code, 0) << r.err;
 
     eng::KeyValueStore::open((dir / "data").string());
     auto& prefs = eng::KeyValueStore::prefs();
@@ -119,7 +87,7 @@ TEST_F(PlaySession, TutorialAndTwoLevelsAreSavedForTheNextStart) {
     GameRun again = runGame(dir, "wait 0.5s\nexpect-top HomeScreen\ntap Canvas/HomeScreen/Play\nwait 0.5s\n"
                              "expect-text Canvas/GameScreen/Header/Title Level 3\n",
                         "en_GB.UTF-8");
-    EXPECT_EQ(again.exitCode, 0) << again.errors;
+    EXPECT_EQ(again.code, 0) << again.err;
 }
 
 TEST_F(PlaySession, ProgressIsKeptPerLanguage) {
@@ -138,7 +106,7 @@ wait 0.5s
 expect-active Canvas/LevelComplete
 )";
     GameRun r = runGame(dir, script, "de_DE.UTF-8");
-    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    ASSERT_EQ(r.code, 0) << r.err;
     eng::KeyValueStore::open((dir / "data").string());
     auto& prefs = eng::KeyValueStore::prefs();
     EXPECT_EQ(prefs.getInt("currentLevel_DE"), 2);

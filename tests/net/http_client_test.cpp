@@ -1,14 +1,8 @@
 #include "engine/net/http_client.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +10,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "tests/support/http_stub_server.h"
 
 namespace fs = std::filesystem;
 using eng::HttpClient;
@@ -24,103 +19,7 @@ using eng::HttpResult;
 
 namespace {
 
-// A one-file HTTP/1.1 server on 127.0.0.1 with canned answers, one thread per connection.
-class TinyServer {
-public:
-    struct Route {
-        int status = 200;
-        std::string contentType = "text/plain";
-        std::string body;
-        double delaySeconds = 0;  // before answering
-        bool sendLength = true;
-        std::string extraHeaders;
-    };
-    static Route answer(int status, std::string type, std::string body, double delay = 0, bool sendLength = true,
-                        std::string extraHeaders = {}) {
-        return {status, std::move(type), std::move(body), delay, sendLength, std::move(extraHeaders)};
-    }
-
-    explicit TinyServer(std::map<std::string, Route> routes) : routes_(std::move(routes)) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 16) != 0) return;
-        socklen_t len = sizeof addr;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        acceptor_ = std::thread([this] { acceptLoop(); });
-    }
-    ~TinyServer() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        stopped_.notify_all();
-        if (acceptor_.joinable()) acceptor_.join();
-        for (auto& t : connections_) t.join();
-        ::close(fd_);
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    int port() const { return port_; }
-    int requests() const { return requests_; }
-
-private:
-    void acceptLoop() {
-        while (true) {
-            {
-                std::lock_guard lock(mutex_);
-                if (stop_) return;
-            }
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            int c = ::accept(fd_, nullptr, nullptr);
-            if (c < 0) continue;
-            connections_.emplace_back([this, c] { serve(c); });
-        }
-    }
-    void serve(int c) {
-        std::string req;
-        char buf[4096];
-        while (req.find("\r\n\r\n") == std::string::npos) {
-            ssize_t n = ::recv(c, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            req.append(buf, static_cast<size_t>(n));
-        }
-        ++requests_;
-        auto sp1 = req.find(' '), sp2 = req.find(' ', sp1 + 1);
-        std::string path = sp1 == std::string::npos ? "" : req.substr(sp1 + 1, sp2 - sp1 - 1);
-        Route route = answer(404, "text/plain", "not here");
-        if (auto it = routes_.find(path); it != routes_.end()) route = it->second;
-        if (route.delaySeconds > 0) {
-            std::unique_lock lock(mutex_);
-            stopped_.wait_for(lock, std::chrono::duration<double>(route.delaySeconds), [&] { return stop_; });
-        }
-        std::string head = "HTTP/1.1 " + std::to_string(route.status) + " X\r\nContent-Type: " + route.contentType +
-                           "\r\nConnection: close\r\n" + route.extraHeaders;
-        if (route.sendLength) head += "Content-Length: " + std::to_string(route.body.size()) + "\r\n";
-        std::string all = head + "\r\n" + route.body;
-        for (size_t off = 0; off < all.size();) {
-            ssize_t n = ::send(c, all.data() + off, all.size() - off, MSG_NOSIGNAL);
-            if (n <= 0) break;  // the client hung up (size cap, cancellation)
-            off += static_cast<size_t>(n);
-        }
-        ::close(c);
-    }
-
-    std::map<std::string, Route> routes_;
-    int fd_ = -1;
-    int port_ = 0;
-    std::thread acceptor_;
-    std::vector<std::thread> connections_;
-    std::mutex mutex_;
-    std::condition_variable stopped_;
-    bool stop_ = false;
-    std::atomic<int> requests_{0};
-};
+using TinyServer = wstest::StubServer;
 
 const std::string kJson = R"({"ads_freq_interstitial": "4"})";
 const std::string kHuge(9 * 1024 * 1024, 'x');

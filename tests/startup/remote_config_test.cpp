@@ -1,9 +1,11 @@
 #include "startup_fixture.h"
-#include "stub_server.h"
+#include "tests/support/http_stub_server.h"
 
 namespace fb = platform::firebase;
 
 namespace {
+
+using wstest::StubServer;
 
 class RemoteConfigService : public StartupTest {
 protected:

@@ -4,12 +4,14 @@
 #include <fstream>
 
 #include "startup_fixture.h"
-#include "stub_server.h"
+#include "tests/support/http_stub_server.h"
 
 using eng::LogLevel;
 namespace fb = platform::firebase;
 
 namespace {
+
+using wstest::StubServer;
 
 const std::string kServed = R"({
   "ads_freq_interstitial": "6",

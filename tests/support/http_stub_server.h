@@ -1,6 +1,6 @@
 #pragma once
-// A remote-configuration server on 127.0.0.1 for the start-up tests: canned answers by path, one
-// thread per connection, every loop bounded by the stop flag.
+// An HTTP/1.1 server on 127.0.0.1 for tests: canned answers by path, one thread per connection,
+// every wait bounded by the stop flag so a test never hangs on it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -16,14 +16,29 @@
 #include <thread>
 #include <vector>
 
+namespace wstest {
+
 class StubServer {
 public:
     struct Answer {
-        int status = 200;
+        Answer(int s = 200, std::string b = {}, double delay = 0, bool quiet = false)
+            : status(s), body(std::move(b)), delaySeconds(delay), silent(quiet) {}
+        int status;
         std::string body;
-        double delaySeconds = 0;  // before answering
-        bool silent = false;      // take the connection and never answer
+        double delaySeconds;  // before answering
+        bool silent;          // take the connection and never answer
+        std::string contentType = "application/json";
+        bool sendLength = true;
+        std::string extraHeaders;  // whole lines, each ending in \r\n
     };
+    static Answer answer(int status, std::string type, std::string body, double delay = 0, bool sendLength = true,
+                         std::string extraHeaders = {}) {
+        Answer a(status, std::move(body), delay);
+        a.contentType = std::move(type);
+        a.sendLength = sendLength;
+        a.extraHeaders = std::move(extraHeaders);
+        return a;
+    }
 
     explicit StubServer(std::map<std::string, Answer> routes) : routes_(std::move(routes)) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -48,8 +63,11 @@ public:
         for (auto& t : connections_) t.join();
         ::close(fd_);
     }
+    StubServer(const StubServer&) = delete;
+    StubServer& operator=(const StubServer&) = delete;
 
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    int port() const { return port_; }
     int requests() const { return requests_; }
 
     // An address on which nothing listens.
@@ -95,7 +113,7 @@ private:
         ++requests_;
         auto sp1 = req.find(' '), sp2 = req.find(' ', sp1 + 1);
         std::string path = sp1 == std::string::npos ? "" : req.substr(sp1 + 1, sp2 - sp1 - 1);
-        Answer a{404, "not here"};
+        Answer a = answer(404, "text/plain", "not here");
         if (auto it = routes_.find(path); it != routes_.end()) a = it->second;
         if (a.silent) {
             wait(30);  // until the test ends
@@ -103,12 +121,13 @@ private:
             return;
         }
         if (a.delaySeconds > 0) wait(a.delaySeconds);
-        std::string all = "HTTP/1.1 " + std::to_string(a.status) +
-                          " X\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                          std::to_string(a.body.size()) + "\r\n\r\n" + a.body;
+        std::string head = "HTTP/1.1 " + std::to_string(a.status) + " X\r\nContent-Type: " + a.contentType +
+                           "\r\nConnection: close\r\n" + a.extraHeaders;
+        if (a.sendLength) head += "Content-Length: " + std::to_string(a.body.size()) + "\r\n";
+        std::string all = head + "\r\n" + a.body;
         for (size_t off = 0; off < all.size();) {
             ssize_t n = ::send(c, all.data() + off, all.size() - off, MSG_NOSIGNAL);
-            if (n <= 0) break;  // the client hung up (size cap, time-out)
+            if (n <= 0) break;  // the client hung up (size cap, time-out, cancellation)
             off += static_cast<size_t>(n);
         }
         ::close(c);
@@ -124,3 +143,5 @@ private:
     bool stop_ = false;
     std::atomic<int> requests_{0};
 };
+
+}  // namespace wstest

@@ -1,0 +1,56 @@
+#pragma once
+// Runs the wordsight binary of this build with arguments (no shell in between), standard output
+// dropped and standard error kept for the test's messages.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace wstest {
+
+struct ProgramRun {
+    int code = -1;    // exit code; 128 + signal when killed
+    std::string err;  // standard error
+};
+
+// `env` empty: this process's environment.
+inline ProgramRun runWordsight(std::vector<std::string> args, const std::filesystem::path& errFile,
+                               std::vector<std::string> env = {}) {
+    std::string bin = WS_TEST_BINARY_DIR "/wordsight";
+    args.insert(args.begin(), bin);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ProgramRun r;
+    int rc = posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv.data(), env.empty() ? environ : envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) {
+        r.err = "cannot start " + bin;
+        return r;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::ifstream in(errFile);
+    r.err.assign(std::istreambuf_iterator<char>(in), {});
+    return r;
+}
+
+}  // namespace wstest
