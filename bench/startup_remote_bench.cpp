@@ -16,7 +16,9 @@
 #include "foundation/application.h"
 #include "levels/level.h"
 #include "platform/remote_config.h"
-#include "tests/startup/stub_server.h"
+#include "tests/support/http_stub_server.h"
+
+using wstest::StubServer;
 
 namespace {
 

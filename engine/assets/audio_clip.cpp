@@ -6,33 +6,33 @@ AudioClip::~AudioClip() {
     if (backend.handle && backend.release) backend.release(backend.handle);
 }
 
-double AudioClip::lengthOf(const SDL_AudioSpec& spec, size_t bytes) {
-    int frameBytes = static_cast<int>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-    if (frameBytes <= 0 || spec.freq <= 0) return 0;
-    return static_cast<double>(bytes / static_cast<size_t>(frameBytes)) / spec.freq;
+double AudioClip::lengthOf(const SDL_AudioSpec& pcmSpec, size_t bytes) {
+    int frameBytes = static_cast<int>(SDL_AUDIO_BITSIZE(pcmSpec.format) / 8) * pcmSpec.channels;
+    if (frameBytes <= 0 || pcmSpec.freq <= 0) return 0;
+    return static_cast<double>(bytes / static_cast<size_t>(frameBytes)) / pcmSpec.freq;
 }
 
-std::shared_ptr<AudioClip> AudioClip::fromPcm(std::string name, const SDL_AudioSpec& spec, std::vector<Uint8> pcm) {
+std::shared_ptr<AudioClip> AudioClip::fromPcm(std::string name, const SDL_AudioSpec& pcmSpec, std::vector<Uint8> pcm) {
     auto c = std::make_shared<AudioClip>();
     c->name_ = std::move(name);
-    c->spec_ = spec;
+    c->pcmSpec_ = pcmSpec;
     c->pcm_ = std::move(pcm);
-    c->length_ = lengthOf(spec, c->pcm_.size());
+    c->length_ = lengthOf(pcmSpec, c->pcm_.size());
     return c;
 }
 
 std::shared_ptr<AudioClip> AudioClip::decodeWav(std::string name, const void* data, size_t size, std::string* error) {
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec pcmSpec{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) {
+    if (!rw || !SDL_LoadWAV_RW(rw, 1, &pcmSpec, &buf, &len)) {
         if (error) *error = SDL_GetError();
         return nullptr;
     }
     std::vector<Uint8> pcm(buf, buf + len);
     SDL_FreeWAV(buf);
-    return fromPcm(std::move(name), spec, std::move(pcm));
+    return fromPcm(std::move(name), pcmSpec, std::move(pcm));
 }
 
 }  // namespace eng

@@ -16,17 +16,17 @@ public:
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
 
-    // A clip from raw samples (tests, generated sounds). `length` follows from the spec and size.
-    static std::shared_ptr<AudioClip> fromPcm(std::string name, const SDL_AudioSpec& spec, std::vector<Uint8> pcm);
+    // A clip from raw samples (tests, generated sounds). `length` follows from the format and size.
+    static std::shared_ptr<AudioClip> fromPcm(std::string name, const SDL_AudioSpec& pcmSpec, std::vector<Uint8> pcm);
     // Decodes a WAV file image; nullptr with `error` set when it is not a readable WAV.
     static std::shared_ptr<AudioClip> decodeWav(std::string name, const void* data, size_t size,
                                                 std::string* error = nullptr);
 
-    // Seconds of sound in `pcm` for `spec`.
-    static double lengthOf(const SDL_AudioSpec& spec, size_t bytes);
+    // Seconds of sound in `pcm` for `pcmSpec`.
+    static double lengthOf(const SDL_AudioSpec& pcmSpec, size_t bytes);
 
     const std::string& name() const { return name_; }
-    const SDL_AudioSpec& spec() const { return spec_; }
+    const SDL_AudioSpec& pcmSpec() const { return pcmSpec_; }
     const std::vector<Uint8>& pcm() const { return pcm_; }
     double length() const { return length_; }  // seconds
 
@@ -38,7 +38,7 @@ public:
 
 private:
     std::string name_;
-    SDL_AudioSpec spec_{};
+    SDL_AudioSpec pcmSpec_{};
     std::vector<Uint8> pcm_;
     double length_ = 0;
 };

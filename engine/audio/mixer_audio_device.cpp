@@ -111,10 +111,10 @@ void MixerAudioDevice::releaseClips() {
 Mix_Chunk* MixerAudioDevice::chunkFor(const AudioClip& clip) {
     if (clip.backend.handle) return static_cast<Mix_Chunk*>(clip.backend.handle);
     const auto& pcm = clip.pcm();
-    const auto& spec = clip.spec();
+    const auto& pcmSpec = clip.pcmSpec();
     if (pcm.empty()) return nullptr;
     SDL_AudioCVT cvt;
-    int need = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, format_,
+    int need = SDL_BuildAudioCVT(&cvt, pcmSpec.format, pcmSpec.channels, pcmSpec.freq, format_,
                                  static_cast<Uint8>(channels_), freq_);
     if (need < 0) {
         Log::warning("audio: cannot convert clip '" + clip.name() + "': " + SDL_GetError());

@@ -103,7 +103,7 @@ TEST_F(ResourcesTest, EachKindLoadsFromItsExtension) {
     auto clip = Resources::loadAudioClip("Sounds/beep");
     ASSERT_TRUE(clip);
     EXPECT_DOUBLE_EQ(clip->length(), 0.5);
-    EXPECT_EQ(clip->spec().freq, 22050);
+    EXPECT_EQ(clip->pcmSpec().freq, 22050);
     EXPECT_EQ(clip->pcm().size(), 22050u);
     EXPECT_EQ(clip->name(), "beep");
 

@@ -19,11 +19,11 @@
 namespace {
 
 std::shared_ptr<eng::AudioClip> clip(const std::string& name, double seconds = 1.0) {
-    SDL_AudioSpec spec{};
-    spec.freq = 8000;
-    spec.format = AUDIO_S16LSB;
-    spec.channels = 1;
-    return eng::AudioClip::fromPcm(name, spec, std::vector<Uint8>(static_cast<size_t>(seconds * 8000 * 2), 0));
+    SDL_AudioSpec pcmSpec{};
+    pcmSpec.freq = 8000;
+    pcmSpec.format = AUDIO_S16LSB;
+    pcmSpec.channels = 1;
+    return eng::AudioClip::fromPcm(name, pcmSpec, std::vector<Uint8>(static_cast<size_t>(seconds * 8000 * 2), 0));
 }
 
 class AudioTest : public ::testing::Test {

@@ -9,12 +9,12 @@ namespace {
 
 // A mono clip of `seconds` at 1 kHz, 16-bit.
 std::shared_ptr<eng::AudioClip> makeClip(const std::string& name, double seconds) {
-    SDL_AudioSpec spec{};
-    spec.freq = 1000;
-    spec.format = AUDIO_S16SYS;
-    spec.channels = 1;
+    SDL_AudioSpec pcmSpec{};
+    pcmSpec.freq = 1000;
+    pcmSpec.format = AUDIO_S16SYS;
+    pcmSpec.channels = 1;
     std::vector<Uint8> pcm(static_cast<size_t>(seconds * 1000) * 2, 0);
-    return eng::AudioClip::fromPcm(name, spec, std::move(pcm));
+    return eng::AudioClip::fromPcm(name, pcmSpec, std::move(pcm));
 }
 
 class HeadlessAudio : public ::testing::Test {

@@ -179,13 +179,13 @@ TEST_F(Window, AnimatingFramesRunAndPresent) {
 }
 
 std::shared_ptr<eng::AudioClip> tone(double seconds) {
-    SDL_AudioSpec spec{};
-    spec.freq = 22050;
-    spec.format = AUDIO_S16SYS;
-    spec.channels = 1;
-    std::vector<Uint8> pcm(static_cast<size_t>(seconds * spec.freq) * 2, 0);
+    SDL_AudioSpec pcmSpec{};
+    pcmSpec.freq = 22050;
+    pcmSpec.format = AUDIO_S16SYS;
+    pcmSpec.channels = 1;
+    std::vector<Uint8> pcm(static_cast<size_t>(seconds * pcmSpec.freq) * 2, 0);
     for (size_t i = 0; i + 1 < pcm.size(); i += 2) pcm[i + 1] = (i / 100) % 2 ? 0x20 : 0xE0;  // square wave
-    return eng::AudioClip::fromPcm("tone", spec, std::move(pcm));
+    return eng::AudioClip::fromPcm("tone", pcmSpec, std::move(pcm));
 }
 
 TEST_F(Window, MixerVoicesPlayPauseAndStop) {
