@@ -225,18 +225,23 @@ void TextGraphic::setOutline(Color c, float width) {
 static int hAlign(TextAnchor a) { return static_cast<int>(a) % 3; }
 static int vAlign(TextAnchor a) { return static_cast<int>(a) / 3; }
 
-const TextBlock& TextGraphic::layout(float scale, Vec2 rectSize) const {
-    if (cacheValid_ && cacheScale_ == scale && cacheRect_ == rectSize) return cache_;
-    auto rs = runs();
+TextLayoutParams TextGraphic::layoutParams(float scale, float width) const {
     TextLayoutParams p;
     p.font = font_;
     p.unitScale = scale;
     p.wrap = wrap_;
-    p.maxWidth = rectSize.x * scale;
+    p.maxWidth = width * scale;
     p.lineSpacing = lineSpacing_;
     p.style = style_;
-    p.align = hAlign(alignment_);
     p.px = fontSize_ * scale;
+    return p;
+}
+
+const TextBlock& TextGraphic::layout(float scale, Vec2 rectSize) const {
+    if (cacheValid_ && cacheScale_ == scale && cacheRect_ == rectSize) return cache_;
+    auto rs = runs();
+    TextLayoutParams p = layoutParams(scale, rectSize.x);
+    p.align = hAlign(alignment_);
     cache_ = layoutText(rs, p);
     if (bestFit_) {
         float wpx = rectSize.x * scale, hpx = rectSize.y * scale;
@@ -275,16 +280,7 @@ const TextBlock& TextGraphic::layout(float scale, Vec2 rectSize) const {
 Vec2 TextGraphic::preferredSize() const {
     float scale = object() ? canvasScaleOf(obj()) : 1.f;
     Vec2 size = object() ? rectSize(obj()) : Vec2{0, 0};
-    auto rs = runs();
-    TextLayoutParams p;
-    p.font = font_;
-    p.unitScale = scale;
-    p.wrap = wrap_;
-    p.maxWidth = size.x * scale;
-    p.lineSpacing = lineSpacing_;
-    p.style = style_;
-    p.px = fontSize_ * scale;
-    TextBlock b = layoutText(rs, p);
+    TextBlock b = layoutText(runs(), layoutParams(scale, size.x));
     return {b.width / scale, b.height / scale};
 }
 

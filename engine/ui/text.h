@@ -66,6 +66,8 @@ public:
 
 protected:
     virtual std::vector<TextRun> runs() const = 0;
+    // Layout settings at `scale` pixels per unit for a rect `width` units wide.
+    TextLayoutParams layoutParams(float scale, float width) const;
     void invalidate() {
         cacheValid_ = false;
         dirty();
