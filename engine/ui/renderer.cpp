@@ -90,7 +90,12 @@ void Renderer2D::fillRect(const Affine& m, const LocalRect& r, Color c) {
     SDL_Color k = sdlColor(c);
     if (m.axisAligned()) {
         Vec2 p0 = m.apply({r.x, r.y}), p1 = m.apply({r.x + r.w, r.y + r.h});
-        SDL_FRect fr{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)};
+        // Edges snap to whole pixels so that touching quads (nine-slice patches) share an edge
+        // instead of leaving a hairline gap where each one rounds on its own.
+        float x0 = std::round(std::min(p0.x, p1.x)), x1 = std::round(std::max(p0.x, p1.x));
+        float y0 = std::round(std::min(p0.y, p1.y)), y1 = std::round(std::max(p0.y, p1.y));
+        if (x1 <= x0 || y1 <= y0) return;
+        SDL_FRect fr{x0, y0, x1 - x0, y1 - y0};
         SDL_SetRenderDrawColor(r_, k.r, k.g, k.b, k.a);
         // Opaque fills skip blending: much cheaper on the software renderer.
         SDL_SetRenderDrawBlendMode(r_, k.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -149,7 +154,12 @@ void Renderer2D::quad(SDL_Texture* t, float tw, float th, Rect src, const Affine
     if (m.axisAligned()) {
         // Top-left of the picture is the local (x, y + h) corner.
         Vec2 p0 = m.apply({dst.x, dst.y + dst.h}), p1 = m.apply({dst.x + dst.w, dst.y});
-        SDL_FRect fr{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)};
+        // Edges snap to whole pixels so that touching quads (nine-slice patches) share an edge
+        // instead of leaving a hairline gap where each one rounds on its own.
+        float x0 = std::round(std::min(p0.x, p1.x)), x1 = std::round(std::max(p0.x, p1.x));
+        float y0 = std::round(std::min(p0.y, p1.y)), y1 = std::round(std::max(p0.y, p1.y));
+        if (x1 <= x0 || y1 <= y0) return;
+        SDL_FRect fr{x0, y0, x1 - x0, y1 - y0};
         int flip = SDL_FLIP_NONE;
         if (p1.x < p0.x) flip |= SDL_FLIP_HORIZONTAL;
         if (p1.y < p0.y) flip |= SDL_FLIP_VERTICAL;
