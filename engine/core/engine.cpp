@@ -86,13 +86,13 @@ Object* Engine::instantiate(const Object& source, Object* parent) {
 void Engine::destroy(Object* o) {
     if (!o || o->pendingDestroy_) return;
     o->pendingDestroy_ = true;
-    destroyObjects_.push_back(o);
+    destroyObjects_.push_back({o, o->lifeToken()});
 }
 
 void Engine::destroy(Component* c) {
     if (!c || c->pendingDestroy_) return;
     c->pendingDestroy_ = true;
-    destroyComponents_.push_back(c);
+    destroyComponents_.push_back({c, c->lifeToken()});
 }
 
 Object* Engine::findPath(std::string_view path) const {
@@ -180,8 +180,9 @@ void Engine::processDestroy() {
     while (!destroyObjects_.empty() || !destroyComponents_.empty()) {
         auto comps = std::move(destroyComponents_);
         destroyComponents_.clear();
-        for (Component* c : comps) {
-            if (!c->token_->alive) continue;
+        for (auto& d : comps) {
+            if (!d.alive()) continue;
+            Component* c = d.target;
             Object* o = c->object_;
             if (o->pendingDestroy_) continue;  // goes with its object
             destroyComponentNow(c);
@@ -191,13 +192,17 @@ void Engine::processDestroy() {
         }
         auto objs = std::move(destroyObjects_);
         destroyObjects_.clear();
-        // Skip objects whose ancestor is also going: the ancestor takes them along.
-        for (Object* o : objs) {
+        // Objects whose ancestor is also going are left to the ancestor, decided before anything is
+        // freed; anything already taken along with an earlier one is skipped by its token.
+        std::vector<Doomed<Object>> tops;
+        for (auto& d : objs) {
+            if (!d.alive()) continue;
             bool ancestorGoing = false;
-            for (Object* p = o->parent_; p; p = p->parent_)
-                if (p->pendingDestroy_) ancestorGoing = true;
-            if (!ancestorGoing && o->token_->alive) destroyNow(o);
+            for (Object* p = d.target->parent_; p && !ancestorGoing; p = p->parent_) ancestorGoing = p->pendingDestroy_;
+            if (!ancestorGoing) tops.push_back(d);
         }
+        for (auto& d : tops)
+            if (d.alive()) destroyNow(d.target);
     }
     if (componentsHaveHoles_) {
         components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());

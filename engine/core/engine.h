@@ -178,8 +178,18 @@ private:
     std::vector<std::unique_ptr<Object>> roots_;
     std::vector<Component*> components_;
     bool componentsHaveHoles_ = false;
-    std::vector<Object*> destroyObjects_;
-    std::vector<Component*> destroyComponents_;
+    // With their life tokens: an entry may already be gone with an ancestor when its turn comes.
+    template <typename T>
+    struct Doomed {
+        T* target;
+        std::weak_ptr<LifeToken> token;
+        bool alive() const {
+            auto t = token.lock();
+            return t && t->alive;
+        }
+    };
+    std::vector<Doomed<Object>> destroyObjects_;
+    std::vector<Doomed<Component>> destroyComponents_;
     std::vector<std::unique_ptr<RoutineEntry>> routines_;
     std::uint64_t nextRoutineId_ = 0;
     std::vector<Invoke> invokes_;

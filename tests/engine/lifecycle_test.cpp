@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/engine.h"
 
 namespace {
@@ -169,4 +171,25 @@ TEST_F(Lifecycle, PauseAndQuitReachEveryAwokenComponent) {
     e.pause(false);
     e.quit();
     EXPECT_EQ(a->seen, (std::vector<std::string>{"pause", "resume", "quit"}));
+}
+
+TEST_F(Lifecycle, DestroyingAChildAndThenItsParentInOneFrameFreesEachOnce) {
+    // The child is queued first; the parent takes it along, and whatever a dying component queues
+    // for an object already gone is skipped.
+    struct Cascade : eng::ComponentT<Cascade> {
+        eng::Object* sibling = nullptr;
+        void onDestroy() override {
+            if (sibling) eng::destroy(sibling);
+        }
+    };
+    auto* root = e.createObject("Root");
+    auto* a = e.createObject("A", root);
+    auto* b = e.createObject("B", root);
+    addRecorder(a, "a");
+    a->addComponent<Cascade>()->sibling = b;
+    eng::destroy(a);
+    eng::destroy(root);
+    e.step(0.01);
+    EXPECT_EQ(e.findPath("Root"), nullptr);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "a.destroy"), 1);
 }
