@@ -8,6 +8,7 @@
 #include "engine/assets/resources.h"
 #include "engine/assets/settings.h"
 #include "engine/backend/backend.h"
+#include "engine/backend/startup_trace.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/store/key_value_store.h"
@@ -100,6 +101,7 @@ int runProgram(const Options& o) {
         } else {
             buildDemoScene(engine);
         }
+        eng::startup::mark("scene built");
         if (code == 0 && o.autoplay > 0) hooks.autoplay(o.autoplay);
 
         if (code == 0) {

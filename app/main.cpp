@@ -3,8 +3,10 @@
 
 #include "app/cli.h"
 #include "app/scene.h"
+#include "engine/backend/startup_trace.h"
 
 int main(int argc, char** argv) {
+    eng::startup::mark("main");
     ws::app::ParseResult parsed = ws::app::parseCommandLine(argc, argv);
     if (parsed.error) {
         std::fprintf(stderr, "wordsight: %s\n%s", parsed.error->c_str(), ws::app::usage().c_str());

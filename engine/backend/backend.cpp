@@ -9,6 +9,7 @@
 
 #include "engine/backend/headless_backend.h"
 #include "engine/backend/sdl_backend.h"
+#include "engine/backend/startup_trace.h"
 #include "engine/core/log.h"
 #include "engine/ui/ui_system.h"
 
@@ -84,6 +85,7 @@ App::App(Engine& e, BackendConfig config) : config_(std::move(config)) {
     } else {
         backend_ = SdlBackend::create(e, config_, &error_);
     }
+    startup::mark("SDL and backend ready");
 }
 
 App::~App() { backend_.reset(); }

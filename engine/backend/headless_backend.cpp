@@ -1,5 +1,7 @@
 #include "engine/backend/headless_backend.h"
 
+#include "engine/backend/startup_trace.h"
+
 namespace eng {
 
 std::unique_ptr<HeadlessBackend> HeadlessBackend::create(Engine& e, int width, int height, std::string* error) {
@@ -32,7 +34,7 @@ Vec2 HeadlessBackend::outputSize() const {
 void HeadlessBackend::step(double dt) {
     if (stepEngine(dt)) {
         SDL_RenderPresent(renderer_);
-        ++presented_;
+        if (presented_++ == 0) startup::mark("first frame presented");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "engine/audio/mixer_audio_device.h"
+#include "engine/backend/startup_trace.h"
 #include "engine/core/log.h"
 
 namespace eng {
@@ -260,7 +261,7 @@ void SdlBackend::step(double dt) { present(!minimised_ && stepEngine(dt)); }
 void SdlBackend::present(bool drew) {
     if (!drew) return;
     SDL_RenderPresent(renderer_);
-    ++presented_;
+    if (presented_++ == 0) startup::mark("first frame presented");
 }
 
 SDL_Surface* SdlBackend::capture() {

@@ -1,12 +1,11 @@
 #include "engine/net/http_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/net/curl_library.h"
 
 namespace eng {
 
@@ -26,7 +25,9 @@ struct HttpClient::Request {
 
 struct HttpClient::Worker {
     std::thread thread;
-    CURLM* multi = nullptr;
+    // Made by the worker itself before its first transfer (libcurl is loaded there); read by the
+    // main thread to cut a wait short.
+    std::atomic<CURLM*> multi{nullptr};
 };
 
 // Sits in an engine's end-of-frame handler; its destruction means that engine is gone (or we let go).
@@ -40,9 +41,12 @@ struct HttpClient::EngineHook {
 
 namespace {
 
-void globalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+using net::CurlLibrary;
+
+// Wakes a worker blocked in curl_multi_poll, if it has started using libcurl.
+void wakeUp(const std::atomic<CURLM*>& multi) {
+    if (CURLM* m = multi.load())
+        if (const CurlLibrary* lib = net::curl()) lib->multi_wakeup(m);
 }
 
 std::string schemeOf(const std::string& url) {
@@ -84,43 +88,44 @@ size_t writeBody(char* data, size_t size, size_t n, void* user) {
 
 // One GET on `multi`, polling `aborted` between waits (curl_multi_wakeup cuts a wait short).
 template <typename Abort>
-HttpResult transfer(const std::string& url, const HttpOptions& options, CURLM* multi, Abort aborted) {
+HttpResult transfer(const CurlLibrary& c, const std::string& url, const HttpOptions& options, CURLM* multi,
+                    Abort aborted) {
     HttpResult res;
     res.url = url;
     std::string scheme = schemeOf(url);
-    CURL* easy = curl_easy_init();
+    CURL* easy = c.easy_init();
     if (!easy) {
         res.error = "could not start the transfer";
         return res;
     }
     char errbuf[CURL_ERROR_SIZE] = {0};
     Sink sink{&res.body, options.maxBodyBytes};
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");  // a redirect never reaches local files
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutSeconds * 1000));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalTimeoutSeconds * 1000));
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Wordsight/1.0");
+    c.easy_setopt(easy, CURLOPT_URL, url.c_str());
+    c.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    c.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");  // a redirect never reaches local files
+    c.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    c.easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    c.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    c.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    c.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutSeconds * 1000));
+    c.easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalTimeoutSeconds * 1000));
+    c.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
+    c.easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
+    c.easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+    c.easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
+    c.easy_setopt(easy, CURLOPT_USERAGENT, "Wordsight/1.0");
 
-    curl_multi_add_handle(multi, easy);
+    c.multi_add_handle(multi, easy);
     CURLcode code = CURLE_OK;
     bool finished = false, cancelled = false;
     while (!finished) {
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        if (c.multi_perform(multi, &running) != CURLM_OK) {
             code = CURLE_FAILED_INIT;
             break;
         }
         int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &queued))
+        while (CURLMsg* msg = c.multi_info_read(multi, &queued))
             if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) {
                 code = msg->data.result;
                 finished = true;
@@ -130,7 +135,7 @@ HttpResult transfer(const std::string& url, const HttpOptions& options, CURLM* m
             cancelled = true;
             break;
         }
-        curl_multi_poll(multi, nullptr, 0, 200, nullptr);
+        c.multi_poll(multi, nullptr, 0, 200, nullptr);
         if (aborted()) {
             cancelled = true;
             break;
@@ -142,14 +147,14 @@ HttpResult transfer(const std::string& url, const HttpOptions& options, CURLM* m
     } else if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         res.error = "response too large";
     } else if (code != CURLE_OK) {
-        std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(code);
+        std::string detail = errbuf[0] ? errbuf : c.easy_strerror(code);
         res.error = code == CURLE_OPERATION_TIMEDOUT ? "timed out: " + detail : detail;
     }
     if (!cancelled) {
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        c.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         char* type = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
+        c.easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
         if (scheme != "file") {
             res.status = status;
             if (type) res.contentType = type;
@@ -165,8 +170,8 @@ HttpResult transfer(const std::string& url, const HttpOptions& options, CURLM* m
         }
     }
     if (!res.ok && res.error == "response too large") res.body.clear();
-    curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
+    c.multi_remove_handle(multi, easy);
+    c.easy_cleanup(easy);
     return res;
 }
 
@@ -184,21 +189,23 @@ HttpResult HttpClient::fetch(const std::string& url, const HttpOptions& options)
         r.error = "address not allowed (only http, https and file): " + url;
         return r;
     }
-    globalInit();
-    CURLM* multi = curl_multi_init();
-    HttpResult r = transfer(url, options, multi, [] { return false; });
-    curl_multi_cleanup(multi);
+    std::string error;
+    const CurlLibrary* lib = net::curl(&error);
+    CURLM* multi = lib ? lib->multi_init() : nullptr;
+    if (!multi) {
+        HttpResult r;
+        r.url = url;
+        r.error = lib ? "could not start the transfer" : error;
+        return r;
+    }
+    HttpResult r = transfer(*lib, url, options, multi, [] { return false; });
+    lib->multi_cleanup(multi);
     return r;
 }
 
 HttpClient::HttpClient(int threads) {
-    globalInit();
     threads = std::max(1, threads);
-    for (int i = 0; i < threads; ++i) {
-        auto w = std::make_unique<Worker>();
-        w->multi = curl_multi_init();
-        workers_.push_back(std::move(w));
-    }
+    for (int i = 0; i < threads; ++i) workers_.push_back(std::make_unique<Worker>());
     for (auto& w : workers_) w->thread = std::thread([this, wp = w.get()] { workerLoop(*wp); });
 }
 
@@ -212,10 +219,11 @@ HttpClient::~HttpClient() {
         done_.clear();
     }
     wake_.notify_all();
-    for (auto& w : workers_) curl_multi_wakeup(w->multi);
+    for (auto& w : workers_) wakeUp(w->multi);
     for (auto& w : workers_)
         if (w->thread.joinable()) w->thread.join();
-    for (auto& w : workers_) curl_multi_cleanup(w->multi);
+    for (auto& w : workers_)
+        if (CURLM* m = w->multi.load()) net::curl()->multi_cleanup(m);
     for (auto& [id, h] : engines_)
         if (auto hook = h.hook.lock()) {
             hook->client = nullptr;
@@ -291,7 +299,7 @@ void HttpClient::cancel(HttpRequestId id) {
     for (auto& r : active_)
         if (r->id == id) {
             r->cancelled = true;
-            if (r->worker) curl_multi_wakeup(r->worker->multi);
+            if (r->worker) wakeUp(r->worker->multi);
         }
 }
 
@@ -301,18 +309,38 @@ void HttpClient::workerLoop(Worker& w) {
     struct TlsCleanup {
         ~TlsCleanup() { SDL_TLSCleanup(); }  // SDL keeps per-thread error text for the decoder
     } tlsCleanup;
+    const CurlLibrary* lib = nullptr;
+    std::string unavailable;
     while (true) {
         std::shared_ptr<Request> r;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
             if (stopping_) return;
+        }
+        if (!lib && unavailable.empty()) {
+            // First request for this worker: libcurl is loaded here, off the main thread.
+            lib = net::curl(&unavailable);
+            CURLM* m = lib ? lib->multi_init() : nullptr;
+            if (lib && !m) unavailable = "could not start the transfer";
+            w.multi = m;
+        }
+        {
+            std::unique_lock lock(mutex_);
+            if (stopping_) return;
+            if (queue_.empty()) continue;  // another worker took it meanwhile
             r = std::move(queue_.front());
             queue_.pop_front();
             r->worker = &w;
             active_.push_back(r);
         }
-        HttpResult res = transfer(r->url, r->options, w.multi, [&] { return stopping_ || r->cancelled; });
+        HttpResult res;
+        if (CURLM* m = w.multi.load()) {
+            res = transfer(*lib, r->url, r->options, m, [&] { return stopping_ || r->cancelled; });
+        } else {
+            res.url = r->url;
+            res.error = unavailable;
+        }
         std::shared_ptr<Texture> texture;
         if (r->decodeTexture && res.ok) {
             std::string error;
@@ -392,7 +420,7 @@ void HttpClient::engineGone(std::uint64_t engineId) {
     for (auto& r : active_)
         if (mine(r)) {
             r->cancelled = true;
-            if (r->worker) curl_multi_wakeup(r->worker->multi);
+            if (r->worker) wakeUp(r->worker->multi);
         }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// HTTP GET on worker threads (libcurl). Only http, https and file addresses are fetched. Results are
+// HTTP GET on worker threads (libcurl, loaded by the first worker that needs it: see
+// engine/net/curl_library.h). Only http, https and file addresses are fetched. Results are
 // handed to the main thread and run at the start of a frame of the engine that was current when the
 // request was made; if that engine is gone by then, the result is dropped. The frame loop never
 // waits on the network.
