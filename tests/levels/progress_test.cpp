@@ -137,6 +137,9 @@ TEST_F(Progress, ProgressSurvivesARestartAfterAShorterEpisode) {
     for (int i = 0; i < 4; ++i) ui->OnLevelCompleted(Level{});  // ep 1 level 20, then ep 2 levels 1-3
     EXPECT_EQ(ui->currentEpisode, 2);
     EXPECT_EQ(ui->currentLevel, 4);
+    // The old run ends before the new one starts, as a process would.
+    eng::destroy(ui->object());
+    e.step(kFrame);
     eng::Engine restart;
     auto* again = restart.createObject("UIController")->addComponent<UIController>();
     again->episodeLevelList = listOf({{1, 20}, {2, 10}, {3, 10}});

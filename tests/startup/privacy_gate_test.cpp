@@ -81,11 +81,12 @@ TEST_F(StartupTest, OverlayOnFirstRunStaysThenFadesThenGoes) {
 
 TEST_F(StartupTest, OverlayGoesAtOnceWhenPrivacyIsAcceptedOrWasBefore) {
     {
-        eng::Object* overlay = ws::app::buildFadeOverlay(canvas);
+        eng::Ref<eng::Object> overlay(ws::app::buildFadeOverlay(canvas));
         e.advance(1.0);
         eng::KeyValueStore::prefs().setInt("privacyOK", 1);
         e.step(0.016);
-        EXPECT_FALSE(overlay->activeSelf());
+        // Hidden and destroyed at the end of the same frame.
+        EXPECT_TRUE(!overlay || !overlay->activeSelf());
         e.step(0.016);
         EXPECT_EQ(e.findPath("Canvas/FadeOverlay"), nullptr);
     }
