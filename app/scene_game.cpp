@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/assets/resources.h"
 #include "engine/core/engine.h"
@@ -54,38 +55,61 @@ constexpr float kCellGap = 20;
 // Anti-aliased rounded rectangle (or its outline) drawn at its design size as a white sprite, tinted
 // by the Image colour; `lip` darkens a band at the bottom for a raised-tile look. Drawn whole rather
 // than nine-sliced: one quad per widget leaves no seams between patches at fractional scales.
+// The pixels are painted when the sprite is first drawn: most of these belong to screens that are
+// not up at start-up.
 std::shared_ptr<Sprite> roundedSprite(int w, int h, int radius, int lip = 0, int stroke = 0, const char* name = "") {
-    auto tex = Texture::create(w, h, Color::clear(), name);
-    SDL_Surface* s = tex->surface();
-    const float r = static_cast<float>(std::min(radius, std::min(w, h) / 2));
-    auto distance = [&](float px, float py, float inset) {
-        // Signed distance to the rounded rectangle shrunk by `inset`; negative inside.
-        float rr = std::max(r - inset, 0.f);
-        float hx = w * 0.5f - inset, hy = h * 0.5f - inset;
-        float qx = std::fabs(px - w * 0.5f) - (hx - rr), qy = std::fabs(py - h * 0.5f) - (hy - rr);
-        float ox = std::max(qx, 0.f), oy = std::max(qy, 0.f);
-        return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.f) - rr;
-    };
-    auto coverage = [](float d) { return std::clamp(0.5f - d, 0.f, 1.f); };
-    const int edge = static_cast<int>(r) + stroke + 2;  // beyond this, away from the border, all is solid
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
-        std::uint8_t shade = (lip > 0 && y >= h - lip) ? 206 : 255;
-        std::uint32_t solid = SDL_MapRGBA(s->format, shade, shade, shade, 255);
-        bool midRow = y >= edge && y < h - edge;
-        for (int x = 0; x < w; ++x) {
-            if (stroke == 0 && midRow && x >= edge && x < w - edge) {
-                row[x] = solid;
-                continue;
-            }
+    auto paint = [w, h, radius, lip, stroke](SDL_Surface* s) {
+        const float r = static_cast<float>(std::min(radius, std::min(w, h) / 2));
+        auto distance = [&](float px, float py, float inset) {
+            // Signed distance to the rounded rectangle shrunk by `inset`; negative inside.
+            float rr = std::max(r - inset, 0.f);
+            float hx = w * 0.5f - inset, hy = h * 0.5f - inset;
+            float qx = std::fabs(px - w * 0.5f) - (hx - rr), qy = std::fabs(py - h * 0.5f) - (hy - rr);
+            float ox = std::max(qx, 0.f), oy = std::max(qy, 0.f);
+            return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.f) - rr;
+        };
+        auto coverage = [](float d) { return std::clamp(0.5f - d, 0.f, 1.f); };
+        auto alpha = [&](int x, int y) {
             float px = x + 0.5f, py = y + 0.5f;
             float a = coverage(distance(px, py, 0));
             if (stroke > 0) a = std::min(a, 1.f - coverage(distance(px, py, static_cast<float>(stroke))));
-            row[x] = SDL_MapRGBA(s->format, shade, shade, shade, static_cast<std::uint8_t>(std::lround(a * 255)));
+            return static_cast<std::uint32_t>(std::lround(a * 255));
+        };
+        // Beyond `edge` from both borders the shape is flat: on a column between the corners the
+        // alpha depends on y alone, on a row between them on x alone. Only the four corner squares
+        // need the distance per pixel.
+        const int edge = static_cast<int>(r) + stroke + 2;
+        const bool midCols = edge < w - edge, midRows = edge < h - edge;
+        std::vector<std::uint32_t> colAlpha(h), rowAlpha(w);
+        if (midCols)
+            for (int y = 0; y < h; ++y) colAlpha[y] = alpha(edge, y);
+        if (midRows)
+            for (int x = 0; x < w; ++x) rowAlpha[x] = alpha(x, edge);
+        const std::uint32_t ashift = s->format->Ashift, amask = s->format->Amask;
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
+            std::uint8_t shade = (lip > 0 && y >= h - lip) ? 206 : 255;
+            const std::uint32_t rgb = SDL_MapRGBA(s->format, shade, shade, shade, 255) & ~amask;
+            const bool midRow = midRows && y >= edge && y < h - edge;
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t a;
+                if (midCols && x >= edge && x < w - edge) {
+                    if (midRow) {  // the flat middle: one value for the whole run
+                        std::fill(row + x, row + (w - edge), rgb | (colAlpha[y] << ashift));
+                        x = w - edge - 1;
+                        continue;
+                    }
+                    a = colAlpha[y];
+                } else if (midRow) {
+                    a = rowAlpha[x];
+                } else {
+                    a = alpha(x, y);
+                }
+                row[x] = rgb | (a << ashift);
+            }
         }
-    }
-    tex->changed();
-    return Sprite::whole(tex);
+    };
+    return Sprite::whole(Texture::deferred(w, h, paint, name));
 }
 
 struct Sprites {

@@ -4,7 +4,25 @@
 
 namespace eng {
 
-Texture::Texture(SDL_Surface* rgba, std::string name) : surface_(rgba), name_(std::move(name)) {}
+Texture::Texture(SDL_Surface* rgba, std::string name)
+    : surface_(rgba), w_(rgba ? rgba->w : 0), h_(rgba ? rgba->h : 0), name_(std::move(name)) {}
+
+Texture::Texture(int w, int h, std::function<void(SDL_Surface*)> paint, std::string name)
+    : w_(w), h_(h), name_(std::move(name)), unpainted_(true), paint_(std::move(paint)) {}
+
+std::shared_ptr<Texture> Texture::deferred(int w, int h, std::function<void(SDL_Surface*)> paint, std::string name) {
+    if (w <= 0 || h <= 0 || !paint) return nullptr;
+    return std::shared_ptr<Texture>(new Texture(w, h, std::move(paint), std::move(name)));
+}
+
+void Texture::paintNow() const {
+    std::lock_guard lock(paintMutex_);
+    if (!unpainted_.load(std::memory_order_relaxed)) return;
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_RGBA32);
+    if (surface_) paint_(surface_);
+    paint_ = nullptr;
+    unpainted_.store(false, std::memory_order_release);
+}
 
 Texture::~Texture() {
     if (gpu.handle && gpu.release) gpu.release(gpu.handle);
@@ -46,8 +64,9 @@ std::shared_ptr<Texture> Texture::loadFile(const std::string& path, std::string*
 }
 
 bool Texture::savePng(const std::string& path, std::string* error) const {
-    if (surface_ && IMG_SavePNG(surface_, path.c_str()) == 0) return true;
-    if (error) *error = surface_ ? IMG_GetError() : "empty texture";
+    SDL_Surface* s = surface();
+    if (s && IMG_SavePNG(s, path.c_str()) == 0) return true;
+    if (error) *error = s ? IMG_GetError() : "empty texture";
     return false;
 }
 
@@ -74,7 +93,8 @@ int growClose(SDL_RWops* rw) {
 
 std::string Texture::encodePng() const {
     std::string out;
-    if (!surface_) return out;
+    SDL_Surface* s = surface();
+    if (!s) return out;
     SDL_RWops* rw = SDL_AllocRW();
     if (!rw) return out;
     rw->size = growSize;
@@ -83,7 +103,7 @@ std::string Texture::encodePng() const {
     rw->write = growWrite;
     rw->close = growClose;
     rw->hidden.unknown.data1 = &out;
-    if (IMG_SavePNG_RW(surface_, rw, 1) != 0) out.clear();
+    if (IMG_SavePNG_RW(s, rw, 1) != 0) out.clear();
     return out;
 }
 

@@ -3,9 +3,11 @@
 // keeps its GPU copy in `gpu` (released with the texture).
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,11 @@ public:
 
     // A blank RGBA32 texture.
     static std::shared_ptr<Texture> create(int w, int h, Color fill = Color::clear(), std::string name = {});
+    // A w x h RGBA32 texture whose pixels `paint` draws (into a cleared surface) the first time
+    // anything needs them: drawing, reading or writing. Size and name are known at once, so a
+    // picture built for a screen not yet shown costs nothing until it is. Nullptr for a bad size.
+    static std::shared_ptr<Texture> deferred(int w, int h, std::function<void(SDL_Surface*)> paint,
+                                             std::string name = {});
     // Takes any surface and converts it to RGBA32 (frees the original); nullptr if `s` is null.
     static std::shared_ptr<Texture> fromSurface(SDL_Surface* s, std::string name = {});
     // Decodes an encoded picture (PNG, JPEG, ...) with SDL_image. Safe on any thread.
@@ -34,13 +41,21 @@ public:
     bool savePng(const std::string& path, std::string* error = nullptr) const;
     std::string encodePng() const;  // empty on failure
 
-    int width() const { return surface_ ? surface_->w : 0; }
-    int height() const { return surface_ ? surface_->h : 0; }
-    SDL_Surface* surface() const { return surface_; }
+    int width() const { return w_; }
+    int height() const { return h_; }
+    SDL_Surface* surface() const {
+        if (unpainted_.load(std::memory_order_acquire)) paintNow();
+        return surface_;
+    }
     const std::string& name() const { return name_; }
+    // Whether the pixels exist yet (false only for a deferred texture nothing has needed so far).
+    bool painted() const { return !unpainted_.load(std::memory_order_acquire); }
 
     // Pixel access (RGBA, row-major); after writing call changed() so the GPU copy is refreshed.
-    std::uint32_t* pixels() const { return surface_ ? static_cast<std::uint32_t*>(surface_->pixels) : nullptr; }
+    std::uint32_t* pixels() const {
+        SDL_Surface* s = surface();
+        return s ? static_cast<std::uint32_t*>(s->pixels) : nullptr;
+    }
     void changed() { ++version_; }
     std::uint64_t version() const { return version_; }
 
@@ -54,9 +69,16 @@ public:
     mutable Gpu gpu;
 
 private:
-    SDL_Surface* surface_ = nullptr;
+    Texture(int w, int h, std::function<void(SDL_Surface*)> paint, std::string name);
+    void paintNow() const;
+
+    mutable SDL_Surface* surface_ = nullptr;
+    int w_ = 0, h_ = 0;
     std::string name_;
     std::uint64_t version_ = 1;
+    mutable std::atomic<bool> unpainted_{false};
+    mutable std::mutex paintMutex_;
+    mutable std::function<void(SDL_Surface*)> paint_;
 };
 
 struct Sprite {

@@ -1,0 +1,82 @@
+// A deferred texture is painted once, the first time its pixels are needed, and not before.
+#include <gtest/gtest.h>
+
+#include "engine/assets/texture.h"
+#include "engine/ui/renderer.h"
+
+namespace {
+
+struct Counted {
+    int paints = 0;
+    std::shared_ptr<eng::Texture> make(int w = 3, int h = 2) {
+        return eng::Texture::deferred(
+            w, h,
+            [this](SDL_Surface* s) {
+                ++paints;
+                auto* px = static_cast<std::uint32_t*>(s->pixels);
+                px[0] = SDL_MapRGBA(s->format, 1, 2, 3, 4);
+            },
+            "painted");
+    }
+};
+
+TEST(DeferredTextureTest, PaintsOnceOnFirstNeed) {
+    using Need = void (*)(const eng::Texture&);
+    struct Case {
+        const char* what;
+        Need need;
+    };
+    const Case cases[] = {
+        {"surface", [](const eng::Texture& t) { EXPECT_NE(t.surface(), nullptr); }},
+        {"pixels", [](const eng::Texture& t) { EXPECT_NE(t.pixels(), nullptr); }},
+        {"encodePng", [](const eng::Texture& t) { EXPECT_FALSE(t.encodePng().empty()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Counted counted;
+        auto t = counted.make();
+        ASSERT_NE(t, nullptr);
+        // Size and name come without painting.
+        EXPECT_EQ(t->width(), 3);
+        EXPECT_EQ(t->height(), 2);
+        EXPECT_EQ(t->name(), "painted");
+        EXPECT_FALSE(t->painted());
+        EXPECT_EQ(counted.paints, 0);
+        c.need(*t);
+        c.need(*t);
+        EXPECT_TRUE(t->painted());
+        EXPECT_EQ(counted.paints, 1);
+        // Painted into a cleared RGBA32 surface.
+        SDL_Surface* s = t->surface();
+        EXPECT_EQ(s->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32));
+        Uint8 r, g, b, a;
+        SDL_GetRGBA(t->pixels()[0], s->format, &r, &g, &b, &a);
+        EXPECT_EQ((std::vector<int>{r, g, b, a}), (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(t->pixels()[1], 0u);
+    }
+}
+
+TEST(DeferredTextureTest, DrawingPaintsIt) {
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
+    ASSERT_NE(sdl, nullptr);
+    {
+        eng::ui::Renderer2D r(sdl);
+        Counted counted;
+        auto t = counted.make();
+        EXPECT_NE(r.upload(*t), nullptr);
+        EXPECT_EQ(counted.paints, 1);
+        EXPECT_EQ(r.upload(*t), r.upload(*t));  // uploaded once, too
+        EXPECT_EQ(counted.paints, 1);
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(target);
+}
+
+TEST(DeferredTextureTest, RefusesABadSizeOrNoPainter) {
+    EXPECT_EQ(eng::Texture::deferred(0, 4, [](SDL_Surface*) {}), nullptr);
+    EXPECT_EQ(eng::Texture::deferred(4, -1, [](SDL_Surface*) {}), nullptr);
+    EXPECT_EQ(eng::Texture::deferred(4, 4, nullptr), nullptr);
+}
+
+}  // namespace
