@@ -1,6 +1,5 @@
 #include "app/script.h"
 
-#include <SDL_image.h>
 
 #include <charconv>
 #include <cmath>
@@ -8,6 +7,7 @@
 #include <sstream>
 
 #include "app/cli.h"
+#include "engine/assets/image_codec.h"
 #include "engine/backend/backend.h"
 #include "engine/core/engine.h"
 #include "engine/ui/input_dispatcher.h"
@@ -320,8 +320,9 @@ bool ScriptRunner::execute(const ScriptCommand& c) {
             if (!eng::screenshot(c.target, c.scale)) return fail(c, "screenshot: cannot save " + c.target);
             return true;
         case Op::ExpectSize: {
-            SDL_Surface* s = IMG_Load(c.target.c_str());
-            if (!s) return fail(c, "expect-size: cannot read " + c.target + ": " + IMG_GetError());
+            std::string why;
+            SDL_Surface* s = eng::image::load(c.target, &why);
+            if (!s) return fail(c, "expect-size: cannot read " + c.target + ": " + why);
             int w = s->w, h = s->h;
             SDL_FreeSurface(s);
             if (w != c.width || h != c.height)

@@ -1,12 +1,11 @@
 #include "engine/assets/resources.h"
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
-#include <SDL_image.h>
+#include "engine/assets/image_codec.h"
 
 namespace fs = std::filesystem;
 
@@ -39,13 +38,26 @@ bool safeRelative(const std::string& path) {
     return true;
 }
 
+// One read of the whole file into `out` (a stream copy through ostringstream costs several copies
+// of every byte, which showed up in the start-up time for the music).
 bool readFile(const std::string& file, std::string& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return !in.bad();
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    out.clear();
+    bool ok = true;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        long size = std::ftell(f);
+        if (size > 0) out.resize(static_cast<size_t>(size));
+        std::rewind(f);
+    }
+    size_t got = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f);
+    out.resize(got);
+    // Whatever the size said (a file still growing, a pipe), read on to the end.
+    char buf[65536];
+    while (size_t n = std::fread(buf, 1, sizeof buf, f)) out.append(buf, n);
+    if (std::ferror(f)) ok = false;
+    std::fclose(f);
+    return ok;
 }
 
 // The file for `path`, or empty after one warning that says why.
@@ -212,9 +224,10 @@ std::shared_ptr<Texture> Resources::loadTexture(const std::string& path) {
     std::string file = locate("picture", path, {".png", ".jpg", ".jpeg"});
     if (file.empty()) return nullptr;
     // Named by its content path, which is what sprites and screenshots report.
-    auto t = Texture::fromSurface(IMG_Load(file.c_str()), path);
+    std::string error;
+    auto t = Texture::fromSurface(image::load(file, &error), path);
     if (!t) {
-        Log::warning("Resources: picture '" + path + "' could not be decoded: " + IMG_GetError());
+        Log::warning("Resources: picture '" + path + "' could not be decoded: " + error);
         return nullptr;
     }
     remember(kind, path, t);

@@ -1,6 +1,6 @@
 #include "engine/assets/texture.h"
 
-#include <SDL_image.h>
+#include "engine/assets/image_codec.h"
 
 namespace eng {
 
@@ -50,60 +50,25 @@ std::shared_ptr<Texture> Texture::fromSurface(SDL_Surface* s, std::string name) 
 }
 
 std::shared_ptr<Texture> Texture::decode(const void* data, size_t size, std::string name, std::string* error) {
-    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-    SDL_Surface* s = rw ? IMG_Load_RW(rw, 1) : nullptr;
-    auto t = fromSurface(s, std::move(name));
-    if (!t && error) *error = IMG_GetError();
-    return t;
+    return fromSurface(image::decode(data, size, error), std::move(name));
 }
 
 std::shared_ptr<Texture> Texture::loadFile(const std::string& path, std::string* error) {
-    auto t = fromSurface(IMG_Load(path.c_str()), path);
-    if (!t && error) *error = IMG_GetError();
-    return t;
+    return fromSurface(image::load(path, error), path);
 }
 
 bool Texture::savePng(const std::string& path, std::string* error) const {
     SDL_Surface* s = surface();
-    if (s && IMG_SavePNG(s, path.c_str()) == 0) return true;
-    if (error) *error = s ? IMG_GetError() : "empty texture";
-    return false;
+    if (!s) {
+        if (error) *error = "empty texture";
+        return false;
+    }
+    return image::savePng(s, path, error);
 }
-
-namespace {
-// A write-only RWops that appends to a string.
-Sint64 growSize(SDL_RWops*) { return -1; }
-Sint64 growSeek(SDL_RWops* rw, Sint64 offset, int whence) {
-    auto* out = static_cast<std::string*>(rw->hidden.unknown.data1);
-    Sint64 size = static_cast<Sint64>(out->size());
-    if (whence == RW_SEEK_END) return size + offset;
-    if (whence == RW_SEEK_CUR && offset == 0) return size;
-    return -1;
-}
-size_t growRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
-size_t growWrite(SDL_RWops* rw, const void* p, size_t size, size_t n) {
-    static_cast<std::string*>(rw->hidden.unknown.data1)->append(static_cast<const char*>(p), size * n);
-    return n;
-}
-int growClose(SDL_RWops* rw) {
-    SDL_FreeRW(rw);
-    return 0;
-}
-}  // namespace
 
 std::string Texture::encodePng() const {
     std::string out;
-    SDL_Surface* s = surface();
-    if (!s) return out;
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) return out;
-    rw->size = growSize;
-    rw->seek = growSeek;
-    rw->read = growRead;
-    rw->write = growWrite;
-    rw->close = growClose;
-    rw->hidden.unknown.data1 = &out;
-    if (IMG_SavePNG_RW(s, rw, 1) != 0) out.clear();
+    if (SDL_Surface* s = surface()) image::encodePng(s, out);
     return out;
 }
 

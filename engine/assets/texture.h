@@ -32,7 +32,7 @@ public:
                                              std::string name = {});
     // Takes any surface and converts it to RGBA32 (frees the original); nullptr if `s` is null.
     static std::shared_ptr<Texture> fromSurface(SDL_Surface* s, std::string name = {});
-    // Decodes an encoded picture (PNG, JPEG, ...) with SDL_image. Safe on any thread.
+    // Decodes an encoded picture (PNG, JPEG, ...; see engine/assets/image_codec.h). Safe on any thread.
     static std::shared_ptr<Texture> decode(const void* data, size_t size, std::string name = {},
                                            std::string* error = nullptr);
     static std::shared_ptr<Texture> loadFile(const std::string& path, std::string* error = nullptr);

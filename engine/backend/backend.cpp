@@ -1,12 +1,12 @@
 #include "engine/backend/backend.h"
 
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "engine/assets/image_codec.h"
 #include "engine/backend/headless_backend.h"
 #include "engine/backend/sdl_backend.h"
 #include "engine/backend/startup_trace.h"
@@ -18,14 +18,13 @@ namespace {
 
 Backend* g_current = nullptr;
 
-// Image and font libraries stay up for the whole process: fonts and textures cached by the UI may
-// outlive any one App, and closing them after TTF_Quit would touch freed memory.
+// The font library stays up for the whole process: fonts cached by the UI may outlive any one App,
+// and closing them after TTF_Quit would touch freed memory. (Pictures need no set-up: see
+// engine/assets/image_codec.h.)
 void initMediaLibraries() {
     static bool done = false;
     if (done) return;
     done = true;
-    int want = IMG_INIT_PNG | IMG_INIT_JPG;
-    if ((IMG_Init(want) & IMG_INIT_PNG) == 0) Log::warning(std::string("SDL_image: no PNG support: ") + IMG_GetError());
     if (TTF_Init() != 0) Log::warning(std::string("SDL_ttf: ") + TTF_GetError());
 }
 
@@ -163,8 +162,9 @@ bool screenshot(const std::string& path, float scale) {
         return false;
     }
     SDL_Surface* scaled = scale == 1 ? shot : scaleSurface(shot, scale);
-    bool ok = scaled && IMG_SavePNG(scaled, path.c_str()) == 0;
-    if (!ok) Log::error("screenshot: cannot write " + path + ": " + IMG_GetError());
+    std::string why = "cannot scale the picture";
+    bool ok = scaled && image::savePng(scaled, path, &why);
+    if (!ok) Log::error("screenshot: cannot write " + path + ": " + why);
     if (scaled && scaled != shot) SDL_FreeSurface(scaled);
     SDL_FreeSurface(shot);
     return ok;

@@ -1,0 +1,229 @@
+#include "engine/assets/image_codec.h"
+
+#include <dlfcn.h>
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace eng::image {
+namespace {
+
+void fail(std::string* error, const std::string& why) {
+    if (error) *error = why;
+}
+
+// --- PNG through libpng ---
+
+struct PngInput {
+    const png_byte* data;
+    size_t size;
+    size_t at;
+};
+
+struct PngErrors {
+    char message[200] = "";
+};
+
+void pngError(png_structp png, png_const_charp msg) {
+    auto* e = static_cast<PngErrors*>(png_get_error_ptr(png));
+    std::snprintf(e->message, sizeof e->message, "%s", msg ? msg : "PNG error");
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+void pngRead(png_structp png, png_bytep out, png_size_t n) {
+    auto* in = static_cast<PngInput*>(png_get_io_ptr(png));
+    if (in->size - in->at < n) png_error(png, "the picture is cut short");
+    std::memcpy(out, in->data + in->at, n);
+    in->at += n;
+}
+
+// Decodes into `rows` of an RGBA32 surface made here. The same expansions as SDL_image's PNG loader
+// (palette and grey to RGB, transparency to alpha, 16 bits to 8, interlace), no gamma change, so a
+// picture looks as it did through SDL_image. No C++ objects live across the setjmp.
+SDL_Surface* decodePng(const void* data, size_t size, PngErrors& err) {
+    PngInput in{static_cast<const png_byte*>(data), size, 0};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, pngError, pngWarning);
+    if (!png) {
+        std::snprintf(err.message, sizeof err.message, "out of memory");
+        return nullptr;
+    }
+    png_infop info = png_create_info_struct(png);
+    SDL_Surface* volatile surface = nullptr;
+    png_bytep* volatile rows = nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        if (rows) SDL_free(rows);
+        if (surface) SDL_FreeSurface(surface);
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        if (!err.message[0]) std::snprintf(err.message, sizeof err.message, "out of memory");
+        return nullptr;
+    }
+    png_set_read_fn(png, &in, pngRead);
+    png_read_info(png, info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, type = 0, interlace = 0;
+    png_get_IHDR(png, info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
+    png_set_strip_16(png);
+    png_set_packing(png);
+    if (type == PNG_COLOR_TYPE_PALETTE || type == PNG_COLOR_TYPE_GRAY || png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_expand(png);
+    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4)
+        png_error(png, "unexpected pixel layout");
+    if (w > 0x7fff || h > 0x7fff) png_error(png, "the picture is too large");
+    surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(w), static_cast<int>(h), 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) png_error(png, "out of memory");
+    rows = static_cast<png_bytep*>(SDL_malloc(sizeof(png_bytep) * h));
+    if (!rows) png_error(png, "out of memory");
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = static_cast<png_bytep>(surface->pixels) + y * surface->pitch;
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    SDL_free(rows);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return surface;
+}
+
+bool isPng(const void* data, size_t size) {
+    return size >= 8 && png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) == 0;
+}
+
+// --- anything else through SDL_image, loaded on first use ---
+
+struct SdlImage {
+    SDL_Surface* (*load)(SDL_RWops*, int freesrc) = nullptr;
+};
+
+const SdlImage* sdlImage(std::string* error) {
+    static std::once_flag once;
+    static SdlImage lib;
+    static std::string why;
+    std::call_once(once, [] {
+        void* h = dlopen("libSDL2_image-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!h) {
+            const char* e = dlerror();
+            why = std::string("SDL_image is not available (") + (e ? e : "not found") + ")";
+            return;
+        }
+        auto init = reinterpret_cast<int (*)(int)>(dlsym(h, "IMG_Init"));
+        lib.load = reinterpret_cast<SDL_Surface* (*)(SDL_RWops*, int)>(dlsym(h, "IMG_Load_RW"));
+        if (!lib.load) {
+            why = "SDL_image lacks IMG_Load_RW";
+            return;
+        }
+        if (init) init(0x3f);  // every codec it has (JPG, PNG, TIF, WEBP, JXL, AVIF)
+    });
+    if (!lib.load) {
+        fail(error, why);
+        return nullptr;
+    }
+    return &lib;
+}
+
+SDL_Surface* toRgba(SDL_Surface* s) {
+    if (!s || s->format->format == SDL_PIXELFORMAT_RGBA32) return s;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    return rgba;
+}
+
+// --- PNG writing ---
+
+bool writePng(SDL_Surface* s, png_image& img, std::vector<png_byte>* mem, const char* path, std::string* error) {
+    SDL_Surface* rgba = s;
+    if (!s) {
+        fail(error, "no picture");
+        return false;
+    }
+    if (s->format->format != SDL_PIXELFORMAT_RGBA32) {
+        rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+        if (!rgba) {
+            fail(error, std::string("cannot convert the picture: ") + SDL_GetError());
+            return false;
+        }
+    }
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    img.width = static_cast<png_uint_32>(rgba->w);
+    img.height = static_cast<png_uint_32>(rgba->h);
+    img.format = PNG_FORMAT_RGBA;
+    bool ok;
+    if (mem) {
+        png_alloc_size_t bytes = 0;
+        ok = png_image_write_to_memory(&img, nullptr, &bytes, 0, rgba->pixels, rgba->pitch, nullptr) != 0;
+        if (ok) {
+            mem->resize(bytes);
+            ok = png_image_write_to_memory(&img, mem->data(), &bytes, 0, rgba->pixels, rgba->pitch, nullptr) != 0;
+            mem->resize(bytes);
+        }
+    } else {
+        ok = png_image_write_to_file(&img, path, 0, rgba->pixels, rgba->pitch, nullptr) != 0;
+    }
+    if (!ok) fail(error, img.message[0] ? img.message : "cannot write PNG");
+    png_image_free(&img);
+    if (rgba != s) SDL_FreeSurface(rgba);
+    return ok;
+}
+
+}  // namespace
+
+SDL_Surface* decode(const void* data, size_t size, std::string* error) {
+    if (!data || size == 0) {
+        fail(error, "empty picture");
+        return nullptr;
+    }
+    if (isPng(data, size)) {
+        PngErrors err;
+        SDL_Surface* s = decodePng(data, size, err);
+        if (!s) fail(error, std::string("bad PNG: ") + err.message);
+        return s;
+    }
+    const SdlImage* lib = sdlImage(error);
+    if (!lib) return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    SDL_Surface* s = rw ? toRgba(lib->load(rw, 1)) : nullptr;
+    if (!s) fail(error, SDL_GetError());
+    return s;
+}
+
+SDL_Surface* load(const std::string& path, std::string* error) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        fail(error, "cannot open " + path + ": " + std::strerror(errno));
+        return nullptr;
+    }
+    std::vector<unsigned char> bytes;
+    unsigned char buf[65536];
+    while (size_t n = std::fread(buf, 1, sizeof buf, f)) bytes.insert(bytes.end(), buf, buf + n);
+    bool bad = std::ferror(f) != 0;
+    std::fclose(f);
+    if (bad) {
+        fail(error, "cannot read " + path);
+        return nullptr;
+    }
+    return decode(bytes.data(), bytes.size(), error);
+}
+
+bool savePng(SDL_Surface* s, const std::string& path, std::string* error) {
+    png_image img;
+    return writePng(s, img, nullptr, path.c_str(), error);
+}
+
+bool encodePng(SDL_Surface* s, std::string& out, std::string* error) {
+    png_image img;
+    std::vector<png_byte> mem;
+    bool ok = writePng(s, img, &mem, nullptr, error);
+    out.assign(mem.begin(), mem.end());
+    if (!ok) out.clear();
+    return ok;
+}
+
+}  // namespace eng::image

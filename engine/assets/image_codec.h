@@ -1,0 +1,20 @@
+#pragma once
+// Picture files to and from SDL surfaces. PNG, which is what the game ships and writes, goes through
+// libpng directly; any other format (JPEG, BMP, GIF, WebP, ...) through SDL_image, opened with
+// dlopen on the first such picture: SDL_image and its codec libraries cost the start-up a few
+// milliseconds of loading and nothing before the first frame needs them. Safe on any thread.
+#include <SDL.h>
+
+#include <string>
+
+namespace eng::image {
+
+// A new RGBA32 surface (caller frees) from an encoded picture, or nullptr with `error` set.
+SDL_Surface* decode(const void* data, size_t size, std::string* error = nullptr);
+SDL_Surface* load(const std::string& path, std::string* error = nullptr);
+
+// PNG of any surface (converted to RGBA first when needed).
+bool savePng(SDL_Surface* s, const std::string& path, std::string* error = nullptr);
+bool encodePng(SDL_Surface* s, std::string& out, std::string* error = nullptr);
+
+}  // namespace eng::image
