@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
 #include "foundation/ui_extentions.h"
+#include "levels/level.h"
 #include "localization/localized_text.h"
 #include "puzzle/input_manager.h"
 #include "screens/ui_controller.h"
@@ -18,7 +19,6 @@ namespace {
 
 const Color kAccent = Color::rgba8(246, 166, 35);
 const Color kAccentDark = Color::rgba8(60, 40, 10);
-const Color kSoft = Color::rgba8(200, 210, 240);
 
 Object* node(Object* parent, const std::string& name, Vec2 pos, Vec2 size) {
     Object* o = engine().createObject(name, parent);
@@ -54,6 +54,29 @@ private:
     NotificationToken token_ = 0;
 };
 
+// The four pictures of the level the player is on, as a small 2 x 2 teaser.
+class HomePreview : public ComponentT<HomePreview> {
+public:
+    std::vector<Ref<Image>> cells;
+
+    void onEnable() override {
+        if (!UIController::Exists()) return;
+        UIController* ui = UIController::Instance();
+        auto episode = LevelInfo::Load(ui->currentEpisode);
+        if (!episode) return;
+        const std::string number = std::to_string(ui->currentLevel);
+        for (const Level& level : episode->allLevels) {
+            if (level.levelNumber != number) continue;
+            for (size_t i = 0; i < cells.size() && i < level.allPictures.size(); ++i)
+                if (Image* img = cells[i].get()) img->setSprite(level.allPictures[i].sprite());
+            return;
+        }
+    }
+    void remap(const CloneMap& m) override {
+        for (auto& c : cells) m.remap(c);
+    }
+};
+
 }  // namespace
 
 Object* buildHomeScreen(Object* canvas) {
@@ -61,16 +84,26 @@ Object* buildHomeScreen(Object* canvas) {
     screen->rect.stretch();
     screen->setActive(false);
 
-    Object* title = node(screen, "Title", {0, 560}, {1000, 220});
+    Object* title = node(screen, "Title", {0, 700}, {1000, 220});
     text(title, "Wordsight", 150, Color::white(), true);
-    Object* tagline = node(screen, "Tagline", {0, 400}, {1000, 90});
-    text(tagline, "4 \xC2\xB7 1", 64, kSoft, false);
 
-    Object* level = node(screen, "Level", {0, 80}, {900, 120});
+    Object* preview = node(screen, "Preview", {0, 260}, {560, 560});
+    auto* teaser = preview->addComponent<HomePreview>();
+    constexpr float kCell = 270, kGap = 20;
+    for (int i = 0; i < 4; ++i) {
+        Vec2 pos{(i % 2 == 0 ? -1.f : 1.f) * (kCell + kGap) / 2, (i < 2 ? 1.f : -1.f) * (kCell + kGap) / 2};
+        Object* cell = node(preview, "Picture" + std::to_string(i), pos, {kCell, kCell});
+        auto* img = cell->addComponent<Image>();
+        img->setPreserveAspect(true);
+        img->setRaycastTarget(false);
+        teaser->cells.emplace_back(img);
+    }
+
+    Object* level = node(screen, "Level", {0, -120}, {900, 120});
     text(level, "Level 1", 72, kAccent, true);
     level->addComponent<HomeLevelLabel>();
 
-    Object* play = node(screen, "Play", {0, -220}, {600, 190});
+    Object* play = node(screen, "Play", {0, -340}, {600, 190});
     play->addComponent<Image>()->setColor(kAccent);
     auto* btn = play->addComponent<Button>();
     btn->setTransition(ButtonTransition::Scale);

@@ -3,7 +3,8 @@
 // game screen.
 //
 //   HomeScreen
-//     Title, Tagline
+//     Title
+//     Preview/Picture0..3   the pictures of the level the player is on
 //     Level          "Level N" (txtHomeLevel)
 //     Play           shows the game screen (txtPlay)
 namespace eng {
