@@ -21,17 +21,47 @@ std::shared_ptr<AudioClip> AudioClip::fromPcm(std::string name, const SDL_AudioS
     return c;
 }
 
-std::shared_ptr<AudioClip> AudioClip::decodeWav(std::string name, const void* data, size_t size, std::string* error) {
+std::shared_ptr<AudioClip> AudioClip::deferred(std::string name, Decoder decode) {
+    auto c = std::make_shared<AudioClip>();
+    c->name_ = std::move(name);
+    c->decoder_ = std::move(decode);
+    c->pending_ = static_cast<bool>(c->decoder_);
+    return c;
+}
+
+void AudioClip::decodeNow() const {
+    std::lock_guard lock(decodeMutex_);
+    if (!pending_.load(std::memory_order_relaxed)) return;
+    SDL_AudioSpec spec{};
+    std::vector<Uint8> pcm;
+    if (decoder_(spec, pcm)) {
+        pcmSpec_ = spec;
+        pcm_ = std::move(pcm);
+        length_ = lengthOf(pcmSpec_, pcm_.size());
+    }
+    decoder_ = nullptr;
+    pending_.store(false, std::memory_order_release);
+}
+
+bool AudioClip::decodeWav(const void* data, size_t size, SDL_AudioSpec& pcmSpec, std::vector<Uint8>& pcm,
+                          std::string* error) {
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-    SDL_AudioSpec pcmSpec{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
+    pcmSpec = SDL_AudioSpec{};
     if (!rw || !SDL_LoadWAV_RW(rw, 1, &pcmSpec, &buf, &len)) {
         if (error) *error = SDL_GetError();
-        return nullptr;
+        return false;
     }
-    std::vector<Uint8> pcm(buf, buf + len);
+    pcm.assign(buf, buf + len);
     SDL_FreeWAV(buf);
+    return true;
+}
+
+std::shared_ptr<AudioClip> AudioClip::decodeWav(std::string name, const void* data, size_t size, std::string* error) {
+    SDL_AudioSpec pcmSpec{};
+    std::vector<Uint8> pcm;
+    if (!decodeWav(data, size, pcmSpec, pcm, error)) return nullptr;
     return fromPcm(std::move(name), pcmSpec, std::move(pcm));
 }
 

@@ -1,6 +1,7 @@
 #include "engine/assets/resources.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -244,25 +245,54 @@ std::shared_ptr<Sprite> Resources::loadSprite(const std::string& path) {
     return s;
 }
 
+namespace {
+
+// Whether the file starts like a WAV file SDL reads (RIFF or RF64, then WAVE).
+bool looksLikeWav(const std::string& file) {
+    char head[12];
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    bool ok = std::fread(head, 1, sizeof head, f) == sizeof head &&
+              (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0) &&
+              std::memcmp(head + 8, "WAVE", 4) == 0;
+    std::fclose(f);
+    return ok;
+}
+
+}  // namespace
+
 std::shared_ptr<AudioClip> Resources::loadAudioClip(const std::string& path) {
     std::type_index kind(typeid(AudioClip));
     if (auto hit = cached(kind, path)) return std::static_pointer_cast<AudioClip>(hit);
     std::string file = locate("sound", path, {".wav", ".ogg"});
-    std::string data;
     if (file.empty()) return nullptr;
-    if (!readFile(file, data)) {
-        unreadable("sound", path);
-        return nullptr;
-    }
     if (fs::path(file).extension() == ".ogg") {
         Log::warning("Resources: sound '" + path + "' is Ogg Vorbis, which is not supported; use WAV");
         return nullptr;
     }
-    std::string error;
-    auto clip = AudioClip::decodeWav(fs::path(path).filename().string(), data.data(), data.size(), &error);
-    if (!clip) {
-        Log::warning("Resources: sound '" + path + "' could not be decoded: " + error);
-        return nullptr;
+    std::string name = fs::path(path).filename().string();
+    // Reads and decodes the file; false after a warning that says why.
+    auto decodeFile = [file, path](SDL_AudioSpec& spec, std::vector<Uint8>& pcm) {
+        std::string data, why;
+        if (!readFile(file, data)) {
+            unreadable("sound", path);
+            return false;
+        }
+        if (AudioClip::decodeWav(data.data(), data.size(), spec, pcm, &why)) return true;
+        Log::warning("Resources: sound '" + path + "' could not be decoded: " + why);
+        return false;
+    };
+    std::shared_ptr<AudioClip> clip;
+    if (looksLikeWav(file)) {
+        // Decoded when first played (or measured): a scene loads every sound it may play, and the
+        // music alone is most of a megabyte of samples to copy.
+        clip = AudioClip::deferred(name, decodeFile);
+    } else {
+        // Not a WAV file: fails now, saying why.
+        SDL_AudioSpec spec{};
+        std::vector<Uint8> pcm;
+        if (!decodeFile(spec, pcm)) return nullptr;
+        clip = AudioClip::fromPcm(name, spec, std::move(pcm));
     }
     remember(kind, path, clip);
     return clip;
