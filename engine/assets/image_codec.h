@@ -13,6 +13,10 @@ namespace eng::image {
 SDL_Surface* decode(const void* data, size_t size, std::string* error = nullptr);
 SDL_Surface* load(const std::string& path, std::string* error = nullptr);
 
+// The size a PNG file announces in its header (read without decoding); false when the file is
+// not a PNG or too short to say.
+bool pngSize(const std::string& path, int& w, int& h);
+
 // PNG of any surface (converted to RGBA first when needed).
 bool savePng(SDL_Surface* s, const std::string& path, std::string* error = nullptr);
 bool encodePng(SDL_Surface* s, std::string& out, std::string* error = nullptr);

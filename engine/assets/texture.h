@@ -15,6 +15,8 @@
 
 namespace eng {
 
+class DecodeJob;  // engine/assets/decode_ahead.h
+
 class Texture {
 public:
     // Takes ownership of an RGBA32 surface.
@@ -30,6 +32,10 @@ public:
     // picture built for a screen not yet shown costs nothing until it is. Nullptr for a bad size.
     static std::shared_ptr<Texture> deferred(int w, int h, std::function<void(SDL_Surface*)> paint,
                                              std::string name = {});
+    // The same with the surface made by `make` (a decoder) when first needed; a null or
+    // non-RGBA32 result is handled as by fromSurface(). The size is the one announced here.
+    static std::shared_ptr<Texture> deferredSurface(int w, int h, std::function<SDL_Surface*()> make,
+                                                    std::string name = {});
     // Takes any surface and converts it to RGBA32 (frees the original); nullptr if `s` is null.
     static std::shared_ptr<Texture> fromSurface(SDL_Surface* s, std::string name = {});
     // Decodes an encoded picture (PNG, JPEG, ...; see engine/assets/image_codec.h). Safe on any thread.
@@ -50,6 +56,10 @@ public:
     const std::string& name() const { return name_; }
     // Whether the pixels exist yet (false only for a deferred texture nothing has needed so far).
     bool painted() const { return !unpainted_.load(std::memory_order_acquire); }
+    // A deferred texture about to be needed: starts painting it on a worker thread, so that several
+    // paint at once (the drawing that needs it then waits for, or takes over, that work). The paint
+    // or decode function must then be safe on any thread. Does nothing for other textures.
+    void prefetch() const;
 
     // Pixel access (RGBA, row-major); after writing call changed() so the GPU copy is refreshed.
     std::uint32_t* pixels() const {
@@ -69,7 +79,7 @@ public:
     mutable Gpu gpu;
 
 private:
-    Texture(int w, int h, std::function<void(SDL_Surface*)> paint, std::string name);
+    Texture(int w, int h, std::function<SDL_Surface*()> make, std::string name);
     void paintNow() const;
 
     mutable SDL_Surface* surface_ = nullptr;
@@ -78,7 +88,7 @@ private:
     std::uint64_t version_ = 1;
     mutable std::atomic<bool> unpainted_{false};
     mutable std::mutex paintMutex_;
-    mutable std::function<void(SDL_Surface*)> paint_;
+    mutable std::shared_ptr<DecodeJob> job_;
 };
 
 struct Sprite {

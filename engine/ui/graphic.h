@@ -36,6 +36,9 @@ public:
     // Whether drawing fills the object's whole rectangle with opaque pixels (lets the renderer skip
     // clearing under a full-screen background).
     virtual bool opaqueCover(Renderer2D&, const DrawContext&) const { return false; }
+    // About to be drawn: starts decoding the pictures it draws on a worker (Texture::prefetch), so
+    // the ones a frame draws for the first time decode together.
+    virtual void prefetch() const {}
 
 protected:
     Color color_ = Color::white();
@@ -74,6 +77,9 @@ public:
 
     void draw(Renderer2D& r, const DrawContext& ctx) const override;
     bool opaqueCover(Renderer2D& r, const DrawContext& ctx) const override;
+    void prefetch() const override {
+        if (sprite_ && sprite_->texture) sprite_->texture->prefetch();
+    }
 
 private:
     std::shared_ptr<Sprite> sprite_;
@@ -97,6 +103,9 @@ public:
     void setUvRect(Rect uv);
 
     void draw(Renderer2D& r, const DrawContext& ctx) const override;
+    void prefetch() const override {
+        if (texture_) texture_->prefetch();
+    }
 
 private:
     std::shared_ptr<Texture> texture_;

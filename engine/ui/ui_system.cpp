@@ -1,7 +1,9 @@
 #include "engine/ui/ui_system.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/ui/walk.h"
 
@@ -63,23 +65,44 @@ std::uint64_t sumTree(const Object& o) {
     return h;
 }
 
+// Drawing is recorded during the walk and replayed after it from the last opaque full-screen
+// graphic on: whatever lies under such a cover (the screens below a full-screen panel, a background
+// painted over) is neither drawn nor laid out, and the clear is left out when something covers.
+struct DrawOp {
+    enum class Kind : std::uint8_t { Draw, PushClip, PopClip } kind;
+    Graphic* graphic = nullptr;
+    DrawContext ctx;
+    Rect clip;
+};
+
 struct DrawVisitor {
     Renderer2D* r;
     Vec2 screen;
     Color clearColor;
-    bool cleared = false;
+    std::vector<DrawOp>& ops;
+    size_t cover = SIZE_MAX;  // index of the last covering draw
+    std::uint64_t signature = 0;
 
-    // The clear is left out when the first thing drawn is an opaque full-screen picture.
-    void clearUnder(const WalkNode& n, const Rect& sr, const DrawContext& ctx) {
-        cleared = true;
-        bool covers = !n.hasClip && n.place.toScreen.axisAligned() && sr.x <= 0 && sr.y <= 0 &&
-                      sr.x + sr.w >= screen.x && sr.y + sr.h >= screen.y && n.graphics[0]->opaqueCover(*r, ctx);
-        if (!covers) r->clear(clearColor);
+    bool covers(const WalkNode& n, const Rect& sr, Graphic& g, const DrawContext& ctx) const {
+        return !n.hasClip && n.place.toScreen.axisAligned() && sr.x <= 0 && sr.y <= 0 && sr.x + sr.w >= screen.x &&
+               sr.y + sr.h >= screen.y && g.opaqueCover(*r, ctx);
     }
     void finish() {
-        if (r && !cleared) r->clear(clearColor);
+        if (!r) return;
+        size_t from = cover == SIZE_MAX ? 0 : cover;
+        for (size_t i = from; i < ops.size(); ++i)
+            if (ops[i].kind == DrawOp::Kind::Draw) ops[i].graphic->prefetch();
+        if (cover == SIZE_MAX) r->clear(clearColor);
+        for (size_t i = from; i < ops.size(); ++i) {
+            DrawOp& op = ops[i];
+            switch (op.kind) {
+                case DrawOp::Kind::Draw: op.graphic->draw(*r, op.ctx); break;
+                case DrawOp::Kind::PushClip: r->pushClip(op.clip); break;
+                case DrawOp::Kind::PopClip: r->popClip(); break;
+            }
+        }
+        ops.clear();
     }
-    std::uint64_t signature = 0;
 
     bool skip(WalkNode& n) {
         signature += sumTree(*n.obj);
@@ -94,15 +117,26 @@ struct DrawVisitor {
             bool off = sr.x >= screen.x || sr.y >= screen.y || sr.x + sr.w <= 0 || sr.y + sr.h <= 0 || r->clipped(sr);
             if (!off) {
                 DrawContext ctx{n.place, n.alpha};
-                if (!cleared) clearUnder(n, sr, ctx);
-                for (int i = 0; i < n.ngraphics; ++i) n.graphics[i]->draw(*r, ctx);
+                for (int i = 0; i < n.ngraphics; ++i) {
+                    // Clips are pushed on the renderer as the walk goes (for the off-screen test
+                    // above) and again on replay; no clip is open at a cover, so replaying from it
+                    // is balanced.
+                    if (covers(n, sr, *n.graphics[i], ctx)) cover = ops.size();
+                    ops.push_back({DrawOp::Kind::Draw, n.graphics[i], ctx, {}});
+                }
             }
         }
-        if (r && n.clipsChildren) r->pushClip(n.clip);
+        if (r && n.clipsChildren) {
+            r->pushClip(n.clip);
+            ops.push_back({DrawOp::Kind::PushClip, nullptr, {}, n.clip});
+        }
         return true;
     }
     void leave(WalkNode& n) {
-        if (r && n.clipsChildren) r->popClip();
+        if (r && n.clipsChildren) {
+            r->popClip();
+            ops.push_back({DrawOp::Kind::PopClip, nullptr, {}, {}});
+        }
     }
 };
 
@@ -187,7 +221,9 @@ bool UiSystem::renderIfNeeded() {
 void UiSystem::render() {
     sortedLayers(engine_, layerCache_);
     Vec2 screen = engine_.screenSize();
-    DrawVisitor v{renderer_.get(), screen, clearColor};
+    static std::vector<DrawOp> ops;  // reused: drawing happens on the main thread, one system at a time
+    ops.clear();
+    DrawVisitor v{renderer_.get(), screen, clearColor, ops};
     {
         DrawingScope drawing;
         if (renderer_) renderer_->beginFrame();

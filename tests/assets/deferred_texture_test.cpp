@@ -1,6 +1,9 @@
 // A deferred texture is painted once, the first time its pixels are needed, and not before.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <vector>
+
 #include "engine/assets/texture.h"
 #include "engine/ui/renderer.h"
 
@@ -71,6 +74,32 @@ TEST(DeferredTextureTest, DrawingPaintsIt) {
     }
     SDL_DestroyRenderer(sdl);
     SDL_FreeSurface(target);
+}
+
+TEST(DeferredTextureTest, PrefetchedOnWorkersStillPaintedOnce) {
+    // Many at once, taken while workers are at them, some dropped before anyone needs them.
+    std::atomic<int> paints{0};
+    std::vector<std::shared_ptr<eng::Texture>> textures;
+    for (int i = 0; i < 64; ++i) {
+        textures.push_back(eng::Texture::deferred(16, 16, [&paints, i](SDL_Surface* s) {
+            ++paints;
+            static_cast<std::uint32_t*>(s->pixels)[0] = static_cast<std::uint32_t>(i);
+        }));
+        textures.back()->prefetch();
+        textures.back()->prefetch();  // twice is once
+    }
+    for (int i = 0; i < 64; i += 4) textures[i].reset();
+    for (int i = 0; i < 64; ++i) {
+        if (!textures[i]) continue;
+        ASSERT_NE(textures[i]->pixels(), nullptr);
+        EXPECT_EQ(textures[i]->pixels()[0], static_cast<std::uint32_t>(i));
+    }
+    EXPECT_LE(paints.load(), 64);
+    EXPECT_GE(paints.load(), 48);
+    // Prefetching a texture that is not deferred does nothing.
+    auto plain = eng::Texture::create(2, 2);
+    plain->prefetch();
+    EXPECT_TRUE(plain->painted());
 }
 
 TEST(DeferredTextureTest, RefusesABadSizeOrNoPainter) {
