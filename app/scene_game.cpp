@@ -488,7 +488,7 @@ Help* buildTutorial(Object* screen, InputPanel* pool, const Sprites& sp) {
     // Step 1 points at tile 0 (the bubble sits over the empty row), step 2 at slot 0 (the bubble over
     // the covered pool), step 3 speaks over the pictures while the play area is uncovered.
     help->helpContent_1 = step("HelpContent1", "helpStep1", "Tap a letter to place it in the answer.", -1000, true);
-    help->helpContent_2 = step("HelpContent2", "helpStep3", "Tap a letter in the answer to send it back.", -1280, true);
+    help->helpContent_2 = step("HelpContent2", "helpStep3", "Tap a letter in the answer to send it back.", -1400, true);
     help->helpContent_3 = step("HelpContent3", "helpStep2", "Fill in the whole word that the four pictures share.",
                                -820, false);
     return help;
