@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -41,7 +42,13 @@ const CurlLibrary* openCurlLibrary(const char* file, std::string* error) {
         dlclose(handle);
         return nullptr;
     }
-    return lib.release();  // lives as long as the process, like the library
+    // Lives as long as the process, like the library, and stays reachable (kept here, never
+    // destroyed: a client shut down at exit may still use it).
+    static std::mutex* mutex = new std::mutex;
+    static auto* opened = new std::deque<std::unique_ptr<CurlLibrary>>;
+    std::lock_guard lock(*mutex);
+    opened->push_back(std::move(lib));
+    return opened->back().get();
 }
 
 const CurlLibrary* curl(std::string* error) {
