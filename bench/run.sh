@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every benchmark, then the two whole-program measurements:
-#   start-up  wordsight --headless --frames 1 against bare_sdl --headless (median of RUNS runs
-#             each; hyperfine when installed, else a timing loop in Python); target <= 1.5x
+#   start-up  wordsight --headless --frames 1 against bare_sdl --headless (median of RUNS
+#             interleaved runs each; also the stages wordsight reports, and hyperfine's figures
+#             when it is installed); target <= 1.5x
 #   idle      processor time of the idle window over IDLE_SECONDS under Xvfb, from /proc/<pid>/stat
 #             utime+stime; target < 1% of one core
 # Usage: bench/run.sh [build-dir]   (environment: RUNS=21 IDLE_SECONDS=10 IDLE_SETTLE=8 SKIP_GBENCH=1)
@@ -36,42 +37,96 @@ if [ -z "${SKIP_GBENCH:-}" ]; then
 fi
 
 # --- start-up to the first presented frame, headless ---
-echo "== start-up to first frame (headless, $RUNS runs each, median)"
+# Whole runs of each program, interleaved (so drift on a busy machine hits all alike), timed from
+# spawn to exit. "first run" starts on the privacy screen (its data folder never accepts it);
+# "returning player" on the home screen with the level's pictures (privacy accepted once, by a
+# script). The first is the one held to the target. Then the stages inside wordsight from its own
+# WS_TRACE_STARTUP readout, and hyperfine's view of the main pair when it is installed.
+echo "== start-up to first frame (headless, $RUNS runs each, interleaved, median)"
 "$WS" --headless --frames 1 --data-dir "$tmp/data" >/dev/null 2>&1 || { echo "run.sh: wordsight --headless failed" >&2; exit 1; }
+printf 'wait 1 frame\ntap Canvas/ForcedPrivacyPolicy/Panel/Accept\nwait 1 frame\n' >"$tmp/accept.txt"
+"$WS" --headless --script "$tmp/accept.txt" --data-dir "$tmp/returning" >/dev/null 2>&1 ||
+  echo "run.sh: could not accept the privacy terms for the returning-player runs (the UI may have changed)" >&2
 python3 - "$RUNS" "$tmp" "$WS" "$BARE" <<'EOF'
-import json, shutil, statistics, subprocess, sys, time
+import os, statistics, subprocess, sys, time
 runs, tmp, ws, bare = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
-data = tmp + "/data"
 cmds = {  # label: command; the first is the one held to the target
-    "wordsight": [ws, "--headless", "--frames", "1", "--data-dir", data],
-    "wordsight --demo (engine only)": [ws, "--headless", "--demo", "--frames", "1", "--data-dir", data],
+    "wordsight (first run)": [ws, "--headless", "--frames", "1", "--data-dir", tmp + "/data"],
+    "wordsight (returning player)": [ws, "--headless", "--frames", "1", "--data-dir", tmp + "/returning"],
+    "wordsight --demo (engine only)": [ws, "--headless", "--demo", "--frames", "1", "--data-dir", tmp + "/data"],
     "wordsight --help (loading only)": [ws, "--help"],
     "bare SDL": [bare, "--headless"],
 }
-medians = {}
-if shutil.which("hyperfine"):
-    out = tmp + "/hyperfine.json"
-    subprocess.run(["hyperfine", "-N", "--warmup", "3", "--runs", str(runs), "--export-json", out]
-                   + [" ".join(c) for c in cmds.values()], stdout=subprocess.DEVNULL, check=True)
-    for label, r in zip(cmds, json.load(open(out))["results"]):
-        medians[label] = r["median"]
-else:
-    def once(cmd):
-        t = time.perf_counter()
-        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-        return time.perf_counter() - t
-    for _ in range(3):  # warm the file cache
-        for c in cmds.values(): once(c)
-    times = {k: [] for k in cmds}
-    for _ in range(runs):  # interleaved, so drift hits all alike
-        for k, c in cmds.items(): times[k].append(once(c))
-    medians = {k: statistics.median(v) for k, v in times.items()}
-base = medians["bare SDL"]
-for label, m in medians.items():
-    print(f"{label:34s} {m*1000:6.1f} ms  {m/base:4.2f}x bare SDL")
-ratio = medians["wordsight"] / base
+null = os.open(os.devnull, os.O_WRONLY)
+def once(cmd):
+    t = time.perf_counter()
+    pid = os.posix_spawn(cmd[0], cmd, os.environ,
+                         file_actions=[(os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)])
+    _, status = os.waitpid(pid, 0)
+    if status != 0:
+        sys.exit(f"run.sh: {' '.join(cmd)} failed ({status})")
+    return time.perf_counter() - t
+for _ in range(3):  # warm the file cache
+    for c in cmds.values(): once(c)
+times = {k: [] for k in cmds}
+for _ in range(runs):
+    for k, c in cmds.items(): times[k].append(once(c))
+base = statistics.median(times["bare SDL"])
+for label, t in times.items():
+    m = statistics.median(t)
+    print(f"{label:34s} {m*1000:6.1f} ms  {m/base:4.2f}x bare SDL   (min {min(t)*1000:5.1f} ms)")
+ratio = statistics.median(times["wordsight (first run)"]) / base
 print(f"start-up ratio {ratio:.2f}x ({'within' if ratio <= 1.5 else 'ABOVE'} the 1.5x target)")
+
+# To the first present itself, without the exit: wordsight reports it against the launch time it
+# is given (WS_TRACE_STARTUP=<ns>), bare_sdl prints the time just after its present.
+def toPresent(cmd, isBare):
+    r, w = os.pipe()
+    env = dict(os.environ)
+    t0 = time.time_ns()
+    if not isBare:
+        env["WS_TRACE_STARTUP"] = str(t0)
+    fa = [(os.POSIX_SPAWN_DUP2, w, 1 if isBare else 2), (os.POSIX_SPAWN_DUP2, null, 2 if isBare else 1)]
+    pid = os.posix_spawn(cmd[0], cmd, env, file_actions=fa)
+    os.close(w)
+    with os.fdopen(r) as f:
+        out = f.read()
+    os.waitpid(pid, 0)
+    for line in out.splitlines():
+        if isBare and line.startswith("presented "):
+            return (int(line.split()[1]) - t0) / 1e9
+        if not isBare and line.endswith("first frame presented"):
+            return float(line.split()[1]) / 1e3
+    sys.exit(f"run.sh: {' '.join(cmd)} did not report its first present")
+present = {"wordsight (first run)": (cmds["wordsight (first run)"], False),
+           "wordsight (returning player)": (cmds["wordsight (returning player)"], False),
+           "bare SDL": ([bare, "--headless", "--print-present"], True)}
+ptimes = {k: [] for k in present}
+for _ in range(runs):
+    for k, (c, b) in present.items(): ptimes[k].append(toPresent(c, b))
+pbase = statistics.median(ptimes["bare SDL"])
+print("  to the first present (launch to present, no exit):")
+for label, t in ptimes.items():
+    m = statistics.median(t)
+    print(f"  {label:32s} {m*1000:6.1f} ms  {m/pbase:4.2f}x bare SDL")
+
+# Stages as wordsight reports them: ms since the process started, medians.
+for label in ("wordsight (first run)", "wordsight (returning player)"):
+    stages = {}
+    for _ in range(max(5, runs // 2)):
+        p = subprocess.run(cmds[label], env=dict(os.environ, WS_TRACE_STARTUP="1"), stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True)
+        for line in p.stderr.splitlines():
+            if line.startswith("startup:"):
+                f = line.split()
+                stages.setdefault(" ".join(f[3:]), []).append(float(f[1]))
+    print(f"  {label}: " + ", ".join(f"{k} {statistics.median(v):.1f}" for k, v in stages.items()))
 EOF
+if command -v hyperfine >/dev/null; then
+  echo "== the same with hyperfine (one program after the other)"
+  hyperfine -N --warmup 3 --runs "$RUNS" --style basic \
+    "$WS --headless --frames 1 --data-dir $tmp/data" "$BARE --headless" 2>&1 | grep -E "Benchmark|Time|Range"
+fi
 
 # --- idle window under Xvfb ---
 idle() {  # label, extra wordsight arguments...

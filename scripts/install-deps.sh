@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need; skips what is there.
+# Usage: scripts/install-deps.sh [bench]   (bench: also hyperfine and Xvfb, for bench/run.sh)
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
@@ -8,6 +9,9 @@ packages=(
   libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
   python3
 )
+if [ "${1:-}" = "bench" ]; then
+  packages+=(hyperfine xvfb)
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
