@@ -11,47 +11,66 @@ namespace eng {
 
 class DecodeJob {
 public:
-    explicit DecodeJob(std::function<SDL_Surface*()> decode) : decode_(std::move(decode)) {}
+    DecodeJob(int w, int h, std::function<void(SDL_Surface*)> paint) : w_(w), h_(h), paint_(std::move(paint)) {}
     ~DecodeJob() {
-        if (result_) SDL_FreeSurface(result_);
+        if (surface_) SDL_FreeSurface(surface_);
     }
 
-    // Decodes unless someone has begun.
+    // On the thread that starts it: the surface now, the painting for a worker. False if already
+    // started (or done).
+    bool prepare() {
+        std::lock_guard lock(mutex_);
+        if (state_ != State::Waiting) return false;
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_RGBA32);
+        state_ = State::Queued;
+        return true;
+    }
+    // On a worker: paints a queued job nobody has taken over.
     void runIfQueued() {
+        SDL_Surface* s;
         {
             std::lock_guard lock(mutex_);
-            if (state_ != State::Waiting) return;
+            if (state_ != State::Queued) return;
             state_ = State::Running;
+            s = surface_;
         }
-        SDL_Surface* s = decode_ ? decode_() : nullptr;
-        {
-            std::lock_guard lock(mutex_);
-            result_ = s;
-            state_ = State::Done;
-            decode_ = nullptr;
-        }
-        done_.notify_all();
+        paintInto(s);
     }
     SDL_Surface* take() {
-        runIfQueued();
         std::unique_lock lock(mutex_);
+        if (state_ == State::Waiting) {
+            surface_ = SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_RGBA32);
+            state_ = State::Queued;
+        }
+        if (state_ == State::Queued) {  // not begun: done here
+            state_ = State::Running;
+            SDL_Surface* s = surface_;
+            lock.unlock();
+            paintInto(s);
+            lock.lock();
+        }
         done_.wait(lock, [&] { return state_ == State::Done; });
-        return std::exchange(result_, nullptr);
-    }
-    // True the first time only.
-    bool markQueued() {
-        std::lock_guard lock(mutex_);
-        return state_ == State::Waiting && !std::exchange(queued_, true);
+        return std::exchange(surface_, nullptr);
     }
 
 private:
-    enum class State { Waiting, Running, Done };
-    std::function<SDL_Surface*()> decode_;
+    enum class State { Waiting, Queued, Running, Done };
+    void paintInto(SDL_Surface* s) {
+        if (s && paint_) paint_(s);
+        {
+            std::lock_guard lock(mutex_);
+            paint_ = nullptr;
+            state_ = State::Done;
+        }
+        done_.notify_all();
+    }
+
+    const int w_, h_;
+    std::function<void(SDL_Surface*)> paint_;
     std::mutex mutex_;
     std::condition_variable done_;
     State state_ = State::Waiting;
-    bool queued_ = false;
-    SDL_Surface* result_ = nullptr;
+    SDL_Surface* surface_ = nullptr;
 };
 
 namespace {
@@ -76,7 +95,7 @@ struct Pool {
     }
 };
 
-// Never destroyed: a worker may still be decoding while the process exits.
+// Never destroyed: a worker may still be painting while the process exits.
 Pool& pool() {
     static Pool* p = new Pool;
     return *p;
@@ -89,12 +108,12 @@ int workersWanted() {
 
 }  // namespace
 
-std::shared_ptr<DecodeJob> newDecodeJob(std::function<SDL_Surface*()> decode) {
-    return std::make_shared<DecodeJob>(std::move(decode));
+std::shared_ptr<DecodeJob> newDecodeJob(int w, int h, std::function<void(SDL_Surface*)> paint) {
+    return std::make_shared<DecodeJob>(w, h, std::move(paint));
 }
 
 void startDecode(const std::shared_ptr<DecodeJob>& job) {
-    if (!job || !job->markQueued()) return;
+    if (!job || !job->prepare()) return;
     Pool& p = pool();
     {
         std::lock_guard lock(p.mutex);

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -45,10 +46,11 @@ void pngRead(png_structp png, png_bytep out, png_size_t n) {
     in->at += n;
 }
 
-// Decodes into `rows` of an RGBA32 surface made here. The same expansions as SDL_image's PNG loader
-// (palette and grey to RGB, transparency to alpha, 16 bits to 8, interlace), no gamma change, so a
-// picture looks as it did through SDL_image. No C++ objects live across the setjmp.
-SDL_Surface* decodePng(const void* data, size_t size, PngErrors& err) {
+// Decodes into an RGBA32 surface made here, or into `into` (which must have the picture's size).
+// The same expansions as SDL_image's PNG loader (palette and grey to RGB, transparency to alpha,
+// 16 bits to 8, interlace), no gamma change, so a picture looks as it did through SDL_image. No
+// C++ objects live across the setjmp.
+SDL_Surface* decodePng(const void* data, size_t size, PngErrors& err, SDL_Surface* into = nullptr) {
     PngInput in{static_cast<const png_byte*>(data), size, 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, pngError, pngWarning);
     if (!png) {
@@ -59,8 +61,8 @@ SDL_Surface* decodePng(const void* data, size_t size, PngErrors& err) {
     SDL_Surface* volatile surface = nullptr;
     png_bytep* volatile rows = nullptr;
     if (!info || setjmp(png_jmpbuf(png))) {
-        if (rows) SDL_free(rows);
-        if (surface) SDL_FreeSurface(surface);
+        std::free(rows);
+        if (surface && surface != into) SDL_FreeSurface(surface);
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         if (!err.message[0]) std::snprintf(err.message, sizeof err.message, "out of memory");
         return nullptr;
@@ -81,14 +83,22 @@ SDL_Surface* decodePng(const void* data, size_t size, PngErrors& err) {
     if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4)
         png_error(png, "unexpected pixel layout");
     if (w > 0x7fff || h > 0x7fff) png_error(png, "the picture is too large");
-    surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(w), static_cast<int>(h), 32, SDL_PIXELFORMAT_RGBA32);
+    if (into) {
+        if (into->w != static_cast<int>(w) || into->h != static_cast<int>(h) ||
+            into->format->format != SDL_PIXELFORMAT_RGBA32)
+            png_error(png, "the picture is not the size its header gave before");
+        surface = into;
+    } else {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(w), static_cast<int>(h), 32,
+                                                 SDL_PIXELFORMAT_RGBA32);
+    }
     if (!surface) png_error(png, "out of memory");
-    rows = static_cast<png_bytep*>(SDL_malloc(sizeof(png_bytep) * h));
+    rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
     if (!rows) png_error(png, "out of memory");
     for (png_uint_32 y = 0; y < h; ++y) rows[y] = static_cast<png_bytep>(surface->pixels) + y * surface->pitch;
     png_read_image(png, rows);
     png_read_end(png, nullptr);
-    SDL_free(rows);
+    std::free(rows);
     png_destroy_read_struct(&png, &info, nullptr);
     return surface;
 }
@@ -195,22 +205,43 @@ SDL_Surface* decode(const void* data, size_t size, std::string* error) {
     return s;
 }
 
-SDL_Surface* load(const std::string& path, std::string* error) {
+namespace {
+
+bool readAll(const std::string& path, std::vector<unsigned char>& bytes, std::string* error) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
         fail(error, "cannot open " + path + ": " + std::strerror(errno));
-        return nullptr;
+        return false;
     }
-    std::vector<unsigned char> bytes;
     unsigned char buf[65536];
     while (size_t n = std::fread(buf, 1, sizeof buf, f)) bytes.insert(bytes.end(), buf, buf + n);
     bool bad = std::ferror(f) != 0;
     std::fclose(f);
-    if (bad) {
-        fail(error, "cannot read " + path);
-        return nullptr;
-    }
+    if (bad) fail(error, "cannot read " + path);
+    return !bad;
+}
+
+}  // namespace
+
+SDL_Surface* load(const std::string& path, std::string* error) {
+    std::vector<unsigned char> bytes;
+    if (!readAll(path, bytes, error)) return nullptr;
     return decode(bytes.data(), bytes.size(), error);
+}
+
+bool loadPngInto(const std::string& path, SDL_Surface* target, std::string* error) {
+    std::vector<unsigned char> bytes;
+    if (!readAll(path, bytes, error)) return false;
+    if (!isPng(bytes.data(), bytes.size())) {
+        fail(error, "not a PNG any more");
+        return false;
+    }
+    PngErrors err;
+    if (decodePng(bytes.data(), bytes.size(), err, target)) return true;
+    if (target && target->pixels)  // no half-decoded picture: all transparent
+        std::memset(target->pixels, 0, static_cast<size_t>(target->pitch) * static_cast<size_t>(target->h));
+    fail(error, std::string("bad PNG: ") + err.message);
+    return false;
 }
 
 bool pngSize(const std::string& path, int& w, int& h) {

@@ -12,6 +12,9 @@ namespace eng::image {
 // A new RGBA32 surface (caller frees) from an encoded picture, or nullptr with `error` set.
 SDL_Surface* decode(const void* data, size_t size, std::string* error = nullptr);
 SDL_Surface* load(const std::string& path, std::string* error = nullptr);
+// Decodes a PNG file into `target`, an RGBA32 surface of the picture's size, touching nothing of
+// SDL's but its pixels (safe on a worker thread); false with `error` set.
+bool loadPngInto(const std::string& path, SDL_Surface* target, std::string* error = nullptr);
 
 // The size a PNG file announces in its header (read without decoding); false when the file is
 // not a PNG or too short to say.

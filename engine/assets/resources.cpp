@@ -224,24 +224,30 @@ std::shared_ptr<Texture> Resources::loadTexture(const std::string& path) {
     if (auto hit = cached(kind, path)) return std::static_pointer_cast<Texture>(hit);
     std::string file = locate("picture", path, {".png", ".jpg", ".jpeg"});
     if (file.empty()) return nullptr;
-    // Reads and decodes the file; null after a warning that says why.
-    auto decode = [file, path]() -> SDL_Surface* {
-        std::string error;
-        SDL_Surface* s = image::load(file, &error);
-        if (!s) Log::warning("Resources: picture '" + path + "' could not be decoded: " + error);
-        return s;
-    };
     std::shared_ptr<Texture> t;
     int w = 0, h = 0;
     if (image::pngSize(file, w, h)) {
         // Decoded when first drawn (started on a worker as the frame that draws it begins): a
         // screen loads its pictures when it is built, most screens are not up at start-up, and
-        // a 256 x 256 picture takes a millisecond or two to decode.
+        // a 256 x 256 picture takes a millisecond or two to decode. A file that has gone bad by
+        // then leaves the picture transparent, with a warning.
         // Named by its content path, which is what sprites and screenshots report.
-        t = Texture::deferredSurface(w, h, decode, path);
+        t = Texture::deferred(
+            w, h,
+            [file, path](SDL_Surface* s) {
+                std::string error;
+                if (!image::loadPngInto(file, s, &error))
+                    Log::warning("Resources: picture '" + path + "' could not be decoded: " + error);
+            },
+            path);
     } else {
-        t = Texture::fromSurface(decode(), path);  // not a PNG: decoded now, failing now
-        if (!t) return nullptr;
+        // Not a PNG: decoded now, failing now.
+        std::string error;
+        t = Texture::fromSurface(image::load(file, &error), path);
+        if (!t) {
+            Log::warning("Resources: picture '" + path + "' could not be decoded: " + error);
+            return nullptr;
+        }
     }
     remember(kind, path, t);
     return t;

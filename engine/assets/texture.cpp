@@ -8,34 +8,18 @@ namespace eng {
 Texture::Texture(SDL_Surface* rgba, std::string name)
     : surface_(rgba), w_(rgba ? rgba->w : 0), h_(rgba ? rgba->h : 0), name_(std::move(name)) {}
 
-Texture::Texture(int w, int h, std::function<SDL_Surface*()> make, std::string name)
-    : w_(w), h_(h), name_(std::move(name)), unpainted_(true), job_(newDecodeJob(std::move(make))) {}
+Texture::Texture(int w, int h, std::function<void(SDL_Surface*)> paint, std::string name)
+    : w_(w), h_(h), name_(std::move(name)), unpainted_(true), job_(newDecodeJob(w, h, std::move(paint))) {}
 
 std::shared_ptr<Texture> Texture::deferred(int w, int h, std::function<void(SDL_Surface*)> paint, std::string name) {
     if (w <= 0 || h <= 0 || !paint) return nullptr;
-    auto make = [w, h, paint = std::move(paint)]() -> SDL_Surface* {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-        if (s) paint(s);
-        return s;
-    };
-    return std::shared_ptr<Texture>(new Texture(w, h, std::move(make), std::move(name)));
-}
-
-std::shared_ptr<Texture> Texture::deferredSurface(int w, int h, std::function<SDL_Surface*()> make, std::string name) {
-    if (w <= 0 || h <= 0 || !make) return nullptr;
-    return std::shared_ptr<Texture>(new Texture(w, h, std::move(make), std::move(name)));
+    return std::shared_ptr<Texture>(new Texture(w, h, std::move(paint), std::move(name)));
 }
 
 void Texture::paintNow() const {
     std::lock_guard lock(paintMutex_);
     if (!unpainted_.load(std::memory_order_relaxed)) return;
-    SDL_Surface* s = finishDecode(job_);
-    if (s && s->format->format != SDL_PIXELFORMAT_RGBA32) {
-        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(s);
-        s = rgba;
-    }
-    surface_ = s;
+    surface_ = finishDecode(job_);
     job_.reset();
     unpainted_.store(false, std::memory_order_release);
 }

@@ -32,10 +32,6 @@ public:
     // picture built for a screen not yet shown costs nothing until it is. Nullptr for a bad size.
     static std::shared_ptr<Texture> deferred(int w, int h, std::function<void(SDL_Surface*)> paint,
                                              std::string name = {});
-    // The same with the surface made by `make` (a decoder) when first needed; a null or
-    // non-RGBA32 result is handled as by fromSurface(). The size is the one announced here.
-    static std::shared_ptr<Texture> deferredSurface(int w, int h, std::function<SDL_Surface*()> make,
-                                                    std::string name = {});
     // Takes any surface and converts it to RGBA32 (frees the original); nullptr if `s` is null.
     static std::shared_ptr<Texture> fromSurface(SDL_Surface* s, std::string name = {});
     // Decodes an encoded picture (PNG, JPEG, ...; see engine/assets/image_codec.h). Safe on any thread.
@@ -58,7 +54,8 @@ public:
     bool painted() const { return !unpainted_.load(std::memory_order_acquire); }
     // A deferred texture about to be needed: starts painting it on a worker thread, so that several
     // paint at once (the drawing that needs it then waits for, or takes over, that work). The paint
-    // or decode function must then be safe on any thread. Does nothing for other textures.
+    // function must then be safe on any thread, touching only the pixels of the surface it is
+    // given (see engine/assets/decode_ahead.h). Does nothing for other textures.
     void prefetch() const;
 
     // Pixel access (RGBA, row-major); after writing call changed() so the GPU copy is refreshed.
@@ -79,7 +76,7 @@ public:
     mutable Gpu gpu;
 
 private:
-    Texture(int w, int h, std::function<SDL_Surface*()> make, std::string name);
+    Texture(int w, int h, std::function<void(SDL_Surface*)> paint, std::string name);
     void paintNow() const;
 
     mutable SDL_Surface* surface_ = nullptr;

@@ -1,10 +1,16 @@
 // A deferred texture is painted once, the first time its pixels are needed, and not before.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
+#include "engine/assets/resources.h"
 #include "engine/assets/texture.h"
+#include "engine/core/log.h"
 #include "engine/ui/renderer.h"
 
 namespace {
@@ -109,3 +115,46 @@ TEST(DeferredTextureTest, RefusesABadSizeOrNoPainter) {
 }
 
 }  // namespace
+
+// Pictures from the content folder: the size from the header at load, the pixels at first use; a
+// file that goes bad in between gives a transparent picture and one warning.
+TEST(DeferredTextureTest, ContentPicturesDecodeOnFirstUse) {
+    namespace fs = std::filesystem;
+    eng::Log::setEcho(false);
+    std::string old = eng::Resources::root();
+    std::string tmpl = (fs::temp_directory_path() / "ws-pic-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    fs::path root = tmpl;
+    fs::create_directories(root / "Pictures");
+    auto src = eng::Texture::create(5, 3, eng::Color::rgba8(10, 20, 30, 255));
+    ASSERT_TRUE(src->savePng((root / "Pictures/good.png").string()));
+    ASSERT_TRUE(src->savePng((root / "Pictures/spoilt.png").string()));
+    eng::Resources::setRoot(root.string());
+
+    auto good = eng::Resources::loadTexture("Pictures/good");
+    auto spoilt = eng::Resources::loadTexture("Pictures/spoilt");
+    ASSERT_TRUE(good && spoilt);
+    EXPECT_EQ(good->width(), 5);
+    EXPECT_EQ(good->height(), 3);
+    EXPECT_FALSE(good->painted());
+    std::string bytes = good->encodePng();  // needs the pixels
+    EXPECT_TRUE(good->painted());
+    EXPECT_EQ(good->pixels()[0], src->pixels()[0]);
+
+    {
+        std::ofstream cut(root / "Pictures/spoilt.png", std::ios::binary | std::ios::trunc);
+        cut << bytes.substr(0, bytes.size() / 2);
+    }
+    eng::LogCapture log;
+    spoilt->prefetch();  // on a worker
+    ASSERT_NE(spoilt->pixels(), nullptr);
+    EXPECT_EQ(spoilt->pixels()[0], 0u);
+    EXPECT_EQ(log.count(eng::LogLevel::Warning), 1u);
+    EXPECT_TRUE(log.contains(eng::LogLevel::Warning, "could not be decoded"));
+
+    good.reset();
+    spoilt.reset();
+    eng::Resources::setRoot(old);
+    fs::remove_all(root);
+    eng::Log::setEcho(true);
+}
