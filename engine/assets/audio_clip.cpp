@@ -32,10 +32,10 @@ std::shared_ptr<AudioClip> AudioClip::deferred(std::string name, Decoder decode)
 void AudioClip::decodeNow() const {
     std::lock_guard lock(decodeMutex_);
     if (!pending_.load(std::memory_order_relaxed)) return;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec pcmSpec{};
     std::vector<Uint8> pcm;
-    if (decoder_(spec, pcm)) {
-        pcmSpec_ = spec;
+    if (decoder_(pcmSpec, pcm)) {
+        pcmSpec_ = pcmSpec;
         pcm_ = std::move(pcm);
         length_ = lengthOf(pcmSpec_, pcm_.size());
     }

@@ -290,13 +290,13 @@ std::shared_ptr<AudioClip> Resources::loadAudioClip(const std::string& path) {
     }
     std::string name = fs::path(path).filename().string();
     // Reads and decodes the file; false after a warning that says why.
-    auto decodeFile = [file, path](SDL_AudioSpec& spec, std::vector<Uint8>& pcm) {
+    auto decodeFile = [file, path](SDL_AudioSpec& pcmSpec, std::vector<Uint8>& pcm) {
         std::string data, why;
         if (!readFile(file, data)) {
             unreadable("sound", path);
             return false;
         }
-        if (AudioClip::decodeWav(data.data(), data.size(), spec, pcm, &why)) return true;
+        if (AudioClip::decodeWav(data.data(), data.size(), pcmSpec, pcm, &why)) return true;
         Log::warning("Resources: sound '" + path + "' could not be decoded: " + why);
         return false;
     };
@@ -307,10 +307,10 @@ std::shared_ptr<AudioClip> Resources::loadAudioClip(const std::string& path) {
         clip = AudioClip::deferred(name, decodeFile);
     } else {
         // Not a WAV file: fails now, saying why.
-        SDL_AudioSpec spec{};
+        SDL_AudioSpec pcmSpec{};
         std::vector<Uint8> pcm;
-        if (!decodeFile(spec, pcm)) return nullptr;
-        clip = AudioClip::fromPcm(name, spec, std::move(pcm));
+        if (!decodeFile(pcmSpec, pcm)) return nullptr;
+        clip = AudioClip::fromPcm(name, pcmSpec, std::move(pcm));
     }
     remember(kind, path, clip);
     return clip;

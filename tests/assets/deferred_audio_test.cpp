@@ -8,6 +8,7 @@
 
 #include "engine/assets/resources.h"
 #include "engine/core/log.h"
+#include "tests/support/wav.h"
 
 namespace fs = std::filesystem;
 using eng::LogLevel;
@@ -15,17 +16,7 @@ using eng::Resources;
 
 namespace {
 
-std::string wav(int rate, int frames) {
-    auto le = [](std::uint32_t v, int n) {
-        std::string s;
-        for (int i = 0; i < n; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-        return s;
-    };
-    std::uint32_t data = static_cast<std::uint32_t>(frames) * 2;
-    return "RIFF" + le(36 + data, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(1, 2) +
-           le(static_cast<std::uint32_t>(rate), 4) + le(static_cast<std::uint32_t>(rate) * 2, 4) + le(2, 2) +
-           le(16, 2) + "data" + le(data, 4) + std::string(data, '\0');
-}
+using wstest::wav;
 
 class DeferredAudioTest : public ::testing::Test {
 protected:
@@ -104,11 +95,11 @@ TEST(DeferredAudioClipTest, DecoderRunsOnceAndMayFail) {
     for (bool succeeds : {true, false}) {
         SCOPED_TRACE(succeeds);
         int calls = 0;
-        auto clip = eng::AudioClip::deferred("tone", [&](SDL_AudioSpec& spec, std::vector<Uint8>& pcm) {
+        auto clip = eng::AudioClip::deferred("tone", [&](SDL_AudioSpec& pcmSpec, std::vector<Uint8>& pcm) {
             ++calls;
-            spec.freq = 1000;
-            spec.format = AUDIO_S16SYS;
-            spec.channels = 1;
+            pcmSpec.freq = 1000;
+            pcmSpec.format = AUDIO_S16SYS;
+            pcmSpec.channels = 1;
             pcm.assign(500, 0);
             return succeeds;
         });
