@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/cli.h"
+#include "app/palette.h"
 #include "app/scene_game.h"
 #include "app/scene_home.h"
 #include "app/scene_startup.h"
@@ -148,7 +149,7 @@ bool buildGameScene(Engine& e, const Options& options) {
     scaler->setMatchWidthOrHeight(0.5f);
     Object* bg = e.createObject("Background", canvasObj);
     bg->rect.stretch();
-    bg->addComponent<Image>()->setColor(Color::rgba8(24, 32, 58));
+    bg->addComponent<Image>()->setColor(palette::kBackground);
 
     // Services, in the order their creation steps depend on each other: the language first (the
     // progress keys carry its code), then the profile, the controller and the rest.

@@ -1,4 +1,5 @@
 #include "app/scene_game.h"
+#include "app/palette.h"
 
 #include <SDL.h>
 
@@ -31,16 +32,14 @@ using namespace eng::ui;
 
 namespace {
 
+using namespace palette;
+
 // --- look ---
 
-const Color kBackground = Color::rgba8(24, 32, 58);
 const Color kHeader = Color::rgba8(32, 43, 78);
-const Color kCard = Color::rgba8(40, 52, 90);
 const Color kSlot = Color::rgba8(58, 74, 120);
 const Color kTileLetter = Color::rgba8(36, 44, 72);
 const Color kTutorialLetter = Color::rgba8(226, 92, 36);
-const Color kAccent = Color::rgba8(246, 166, 35);
-const Color kAccentDark = Color::rgba8(60, 40, 10);
 const Color kWrong = Color::rgba8(222, 72, 72);
 const Color kReveal = Color::rgba8(96, 204, 132);
 const Color kWhite = Color::white();

@@ -1,4 +1,5 @@
 #include "app/scene_home.h"
+#include "app/palette.h"
 
 #include <string>
 
@@ -17,8 +18,8 @@ using namespace eng::ui;
 
 namespace {
 
-const Color kAccent = Color::rgba8(246, 166, 35);
-const Color kAccentDark = Color::rgba8(60, 40, 10);
+using namespace palette;
+
 
 Object* node(Object* parent, const std::string& name, Vec2 pos, Vec2 size) {
     Object* o = engine().createObject(name, parent);

@@ -1,4 +1,5 @@
 #include "app/scene_startup.h"
+#include "app/palette.h"
 
 #include <string>
 
@@ -16,8 +17,8 @@ using namespace eng::ui;
 
 namespace {
 
-const Color kBackground = Color::rgba8(24, 32, 58);
-const Color kCard = Color::rgba8(40, 52, 90);
+using namespace palette;
+
 const Color kAccept = Color::rgba8(246, 166, 35);
 const Color kQuiet = Color::rgba8(90, 100, 130);
 

@@ -6,12 +6,12 @@ ZWJ = 0x200D
 VS16 = 0xFE0F
 
 
-def codepoints(spec):
+def codepoints(emoji):
     """'A+B' -> [cp(A), ZWJ, cp(B)]; a two-letter code -> regional indicators."""
-    if len(spec) == 2 and spec.isupper() and spec.isalpha():
-        return [0x1F1E6 + ord(c) - ord("A") for c in spec]
+    if len(emoji) == 2 and emoji.isupper() and emoji.isalpha():
+        return [0x1F1E6 + ord(c) - ord("A") for c in emoji]
     cps = []
-    for i, name in enumerate(spec.split("+")):
+    for i, name in enumerate(emoji.split("+")):
         if i:
             cps.append(ZWJ)
         cps.append(ord(unicodedata.lookup(name)))
@@ -28,8 +28,8 @@ class Twemoji:
                 key = "-".join(p for p in f[:-4].split("-") if p != "fe0f")
                 self.index[key] = os.path.join(svg_dir, f)
 
-    def path(self, spec):
-        key = "-".join("%x" % c for c in codepoints(spec) if c != VS16)
+    def path(self, emoji):
+        key = "-".join("%x" % c for c in codepoints(emoji) if c != VS16)
         if key not in self.index:
-            raise KeyError("no twemoji for %r (%s)" % (spec, key))
+            raise KeyError("no twemoji for %r (%s)" % (emoji, key))
         return self.index[key]

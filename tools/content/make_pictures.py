@@ -98,15 +98,15 @@ def jobs(twe, content, tmp):
         for n, (answers, pictures) in enumerate(episode):
             base = os.path.join(levels_dir, answers[0].lower())
             shift = (e * 20 + n) * 3  # vary the colours from level to level
-            for k, spec in enumerate(pictures):
-                yield card, (twe.path(spec), PALETTE[(shift + k) % len(PALETTE)], "%s_%d.png" % (base, k + 1), tmp)
+            for k, emoji in enumerate(pictures):
+                yield card, (twe.path(emoji), PALETTE[(shift + k) % len(PALETTE)], "%s_%d.png" % (base, k + 1), tmp)
             yield card, (twe.path(pictures[0]), None, base + "_logo.png", tmp, True)
-    for name, (spec, treatment) in UI_ICONS.items():
-        yield icon, (twe.path(spec), treatment, os.path.join(content, "Pictures", "UI", name + ".png"), tmp)
+    for name, (emoji, treatment) in UI_ICONS.items():
+        yield icon, (twe.path(emoji), treatment, os.path.join(content, "Pictures", "UI", name + ".png"), tmp)
     for name, letters in FLAGS.items():
         yield icon, (twe.path(letters), "plain", os.path.join(content, "Pictures", "Flags", name + ".png"), tmp)
-    for name, spec in CROSSPROMO_ICONS.items():
-        yield card, (twe.path(spec), PALETTE[len(name) % len(PALETTE)],
+    for name, emoji in CROSSPROMO_ICONS.items():
+        yield card, (twe.path(emoji), PALETTE[len(name) % len(PALETTE)],
                      os.path.join(content, "Pictures", "Crosspromo", name + ".png"), tmp)
 
 
