@@ -1,7 +1,5 @@
 #include "engine/backend/backend.h"
 
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -17,16 +15,6 @@ namespace eng {
 namespace {
 
 Backend* g_current = nullptr;
-
-// The font library stays up for the whole process: fonts cached by the UI may outlive any one App,
-// and closing them after TTF_Quit would touch freed memory. (Pictures need no set-up: see
-// engine/assets/image_codec.h.)
-void initMediaLibraries() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    if (TTF_Init() != 0) Log::warning(std::string("SDL_ttf: ") + TTF_GetError());
-}
 
 }  // namespace
 
@@ -78,7 +66,6 @@ void Backend::renderNow() {
 // --- App ---
 
 App::App(Engine& e, BackendConfig config) : config_(std::move(config)) {
-    initMediaLibraries();
     if (config_.headless) {
         backend_ = HeadlessBackend::create(e, config_.width, config_.height, &error_);
     } else {

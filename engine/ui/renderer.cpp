@@ -358,8 +358,8 @@ std::shared_ptr<TextTexture> Renderer2D::text(const std::string& s, const std::s
     }
     auto tex = std::make_shared<TextTexture>();
     tex->rendererAlive = alive_;
-    if (TTF_Font* f = Fonts::get(font, px, style | (outlinePx << 4))) {
-        SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{k.r, k.g, k.b, 255});
+    {
+        SDL_Surface* surf = Fonts::render(font, px, style | (outlinePx << 4), s, SDL_Color{k.r, k.g, k.b, 255});
         if (surf) {
             tex->texture = SDL_CreateTextureFromSurface(r_, surf);
             tex->w = surf->w;

@@ -1,11 +1,14 @@
 #include "engine/ui/text_layout.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <tuple>
+#include <type_traits>
 
 #include "engine/assets/resources.h"
 #include "engine/core/log.h"
@@ -21,11 +24,67 @@ struct FontKey {
     }
 };
 
+// SDL_ttf is loaded on the first font actually opened, not at program start: it and its shaping
+// and font libraries cost every start-up over a millisecond of loading, and a first screen served
+// from the start-up text cache (text_cache.h) opens no font at all.
+struct TtfApi {
+#define WS_TTF_FN(name) decltype(&::TTF_##name) name = nullptr;
+    WS_TTF_FN(Init)
+    WS_TTF_FN(OpenFontRW)
+    WS_TTF_FN(CloseFont)
+    WS_TTF_FN(SetFontStyle)
+    WS_TTF_FN(SetFontOutline)
+    WS_TTF_FN(SizeUTF8)
+    WS_TTF_FN(FontHeight)
+    WS_TTF_FN(FontAscent)
+    WS_TTF_FN(FontLineSkip)
+    WS_TTF_FN(RenderUTF8_Blended)
+#undef WS_TTF_FN
+    std::string error;  // empty once loaded and initialised
+};
+
+// Loaded and initialised once; the library stays up for the whole process (fonts cached here may
+// outlive any one UI, and closing them after TTF_Quit would touch freed memory).
+const TtfApi& ttf() {
+    static const TtfApi api = [] {
+        TtfApi a;
+        void* lib = dlopen("libSDL2_ttf-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = dlerror();
+            a.error = std::string("cannot load libSDL2_ttf-2.0.so.0 (") + (why ? why : "not found") + ")";
+            return a;
+        }
+        bool all = true;
+        auto get = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            all = all && fn;
+        };
+        get(a.Init, "TTF_Init");
+        get(a.OpenFontRW, "TTF_OpenFontRW");
+        get(a.CloseFont, "TTF_CloseFont");
+        get(a.SetFontStyle, "TTF_SetFontStyle");
+        get(a.SetFontOutline, "TTF_SetFontOutline");
+        get(a.SizeUTF8, "TTF_SizeUTF8");
+        get(a.FontHeight, "TTF_FontHeight");
+        get(a.FontAscent, "TTF_FontAscent");
+        get(a.FontLineSkip, "TTF_FontLineSkip");
+        get(a.RenderUTF8_Blended, "TTF_RenderUTF8_Blended");
+        if (!all)
+            a.error = "libSDL2_ttf-2.0.so.0 lacks a function this program needs";
+        else if (a.Init() != 0)
+            a.error = SDL_GetError();
+        return a;
+    }();
+    return api;
+}
+
 struct FontState {
     std::map<FontKey, TTF_Font*> fonts;
+    std::map<std::string, std::vector<unsigned char>> files;  // font files read once, shared by every size
     std::map<std::pair<std::string, int>, std::string> paths;
     bool warned = false;
-    bool ttfFailed = false;
+    bool ttfWarned = false;
+    std::uint64_t failures = 0;
 };
 
 FontState& state() {
@@ -39,15 +98,29 @@ bool fileExists(const std::string& p) {
 }
 
 bool ensureTtf() {
-    if (TTF_WasInit()) return true;
+    if (ttf().error.empty()) return true;
     auto& s = state();
-    if (s.ttfFailed) return false;
-    if (TTF_Init() != 0) {
-        s.ttfFailed = true;
-        Log::warning(std::string("Fonts unavailable: ") + TTF_GetError());
-        return false;
+    if (!s.ttfWarned) {
+        s.ttfWarned = true;
+        Log::warning("Fonts unavailable: " + ttf().error);
     }
-    return true;
+    return false;
+}
+
+// The whole file, read once: FreeType reading through a file stream made well over a thousand
+// seek and read calls per start-up, one font size after another.
+const std::vector<unsigned char>* fontFile(const std::string& path) {
+    auto& files = state().files;
+    if (auto it = files.find(path); it != files.end()) return it->second.empty() ? nullptr : &it->second;
+    std::vector<unsigned char>& bytes = files[path];
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        unsigned char buf[1 << 16];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+        if (std::ferror(f)) bytes.clear();
+        std::fclose(f);
+    }
+    return bytes.empty() ? nullptr : &bytes;
 }
 
 // Whether a resolved file already carries the bold weight.
@@ -104,14 +177,23 @@ std::string Fonts::resolve(std::string_view nameView, int style) {
 }
 
 TTF_Font* Fonts::get(std::string_view name, int px, int style) {
-    if (px <= 0 || !ensureTtf()) return nullptr;
+    if (px <= 0) return nullptr;
     auto& st = state();
     FontKey key{std::string(name), px, style};
-    if (auto it = st.fonts.find(key); it != st.fonts.end()) return it->second;
+    if (auto it = st.fonts.find(key); it != st.fonts.end()) {
+        if (!it->second) ++st.failures;
+        return it->second;
+    }
+    if (!ensureTtf()) {
+        ++st.failures;
+        return nullptr;
+    }
     std::string path = resolve(name, style & 3);
     TTF_Font* f = nullptr;
-    if (!path.empty()) f = TTF_OpenFont(path.c_str(), px);
+    if (const auto* bytes = path.empty() ? nullptr : fontFile(path))
+        f = ttf().OpenFontRW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1, px);
     if (!f) {
+        ++st.failures;
         if (!st.warned) {
             st.warned = true;
             Log::warning("No font found for '" + std::string(name) + "': text is not drawn");
@@ -122,8 +204,8 @@ TTF_Font* Fonts::get(std::string_view name, int px, int style) {
     int ttfStyle = 0;
     if ((style & kBold) && !isBoldFile(path)) ttfStyle |= TTF_STYLE_BOLD;
     if (style & kItalic) ttfStyle |= TTF_STYLE_ITALIC;
-    TTF_SetFontStyle(f, ttfStyle);
-    if (int outline = style >> 4; outline > 0) TTF_SetFontOutline(f, outline);
+    ttf().SetFontStyle(f, ttfStyle);
+    if (int outline = style >> 4; outline > 0) ttf().SetFontOutline(f, outline);
     // Bounded: best fit and zooms can ask for many sizes.
     if (st.fonts.size() >= 96) clear();
     state().fonts[key] = f;
@@ -134,23 +216,44 @@ Vec2 Fonts::measure(std::string_view name, int px, int style, std::string_view t
     TTF_Font* f = get(name, px, style);
     if (!f) return {0.55f * px * codepoints(text), 1.2f * px};
     int w = 0, h = 0;
-    if (!text.empty()) TTF_SizeUTF8(f, std::string(text).c_str(), &w, &h);
-    return {static_cast<float>(w), static_cast<float>(TTF_FontHeight(f))};
+    if (!text.empty()) ttf().SizeUTF8(f, std::string(text).c_str(), &w, &h);
+    return {static_cast<float>(w), static_cast<float>(ttf().FontHeight(f))};
 }
 
 int Fonts::lineHeight(std::string_view name, int px, int style) {
     TTF_Font* f = get(name, px, style);
-    return f ? TTF_FontLineSkip(f) : static_cast<int>(std::lround(1.2f * px));
+    return f ? ttf().FontLineSkip(f) : static_cast<int>(std::lround(1.2f * px));
+}
+
+int Fonts::ascent(std::string_view name, int px, int style) {
+    TTF_Font* f = get(name, px, style);
+    return f ? ttf().FontAscent(f) : px;
+}
+
+int Fonts::height(std::string_view name, int px, int style) {
+    TTF_Font* f = get(name, px, style);
+    return f ? ttf().FontHeight(f) : px;
+}
+
+SDL_Surface* Fonts::render(std::string_view name, int px, int style, const std::string& text, SDL_Color color) {
+    TTF_Font* f = get(name, px, style);
+    return f && !text.empty() ? ttf().RenderUTF8_Blended(f, text.c_str(), color) : nullptr;
 }
 
 void Fonts::clear() {
     auto& st = state();
     for (auto& [k, f] : st.fonts)
-        if (f) TTF_CloseFont(f);
+        if (f) ttf().CloseFont(f);
     st.fonts.clear();
 }
 
-size_t Fonts::openCount() { return state().fonts.size(); }
+size_t Fonts::openCount() {
+    size_t n = 0;
+    for (auto& [k, f] : state().fonts) n += f != nullptr;
+    return n;
+}
+
+std::uint64_t Fonts::failures() { return state().failures; }
 
 // --- layout ---
 
@@ -267,15 +370,13 @@ TextBlock layoutText(const std::vector<TextRun>& runs, const TextLayoutParams& p
             skip = Fonts::lineHeight(p.font, block.px, p.style & 3);
         }
         for (auto& lp : l) {
-            TTF_Font* f = Fonts::get(p.font, runPx(lp.run), runStyle(lp.run));
-            ascent = std::max(ascent, f ? TTF_FontAscent(f) : runPx(lp.run));
+            ascent = std::max(ascent, Fonts::ascent(p.font, runPx(lp.run), runStyle(lp.run)));
             skip = std::max(skip, Fonts::lineHeight(p.font, runPx(lp.run), runStyle(lp.run)));
         }
         float x = (maxW - widths[li]) * 0.5f * static_cast<float>(p.align);
         for (auto& lp : l) {
             if (!lp.text.empty()) {
-                TTF_Font* f = Fonts::get(p.font, runPx(lp.run), runStyle(lp.run));
-                int a = f ? TTF_FontAscent(f) : runPx(lp.run);
+                int a = Fonts::ascent(p.font, runPx(lp.run), runStyle(lp.run));
                 TextPiece piece;
                 piece.text = lp.text;
                 piece.font = p.font;
@@ -286,7 +387,7 @@ TextBlock layoutText(const std::vector<TextRun>& runs, const TextLayoutParams& p
                 piece.x = x;
                 piece.y = y + static_cast<float>(ascent - a);
                 piece.w = lp.w;
-                piece.h = static_cast<float>(f ? TTF_FontHeight(f) : piece.px);
+                piece.h = static_cast<float>(Fonts::height(p.font, piece.px, piece.style));
                 block.pieces.push_back(std::move(piece));
             }
             x += lp.w;

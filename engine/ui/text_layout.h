@@ -75,8 +75,13 @@ public:
     // Width and height in pixels of a single line.
     static Vec2 measure(std::string_view name, int px, int style, std::string_view text);
     static int lineHeight(std::string_view name, int px, int style);
+    static int ascent(std::string_view name, int px, int style);
+    static int height(std::string_view name, int px, int style);
+    // `text` on one line in `color` (ARGB8888, coverage in alpha); nullptr without a font.
+    static SDL_Surface* render(std::string_view name, int px, int style, const std::string& text, SDL_Color color);
     static void clear();  // closes every font (tests, shutdown)
-    static size_t openCount();
+    static size_t openCount();  // fonts open now
+    static std::uint64_t failures();  // asks for a font that could not be had, ever
 };
 
 }  // namespace eng::ui
