@@ -12,6 +12,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/text_cache.h"
 #include "engine/ui/ui_system.h"
 
 namespace ws::app {
@@ -75,6 +76,7 @@ int runProgram(const Options& o) {
     }
 
     eng::KeyValueStore::open(dataDir);
+    eng::ui::TextCache::open(dataDir);
     int code = 0;
     {
         eng::BackendConfig config;
@@ -129,6 +131,7 @@ int runProgram(const Options& o) {
         engine.quit();
         // The UI (and its renderer) goes before the window it draws into.
     }
+    eng::ui::TextCache::close();
     eng::KeyValueStore::close();
     eng::Log::setFile("");
     return code;

@@ -53,7 +53,7 @@ runs, tmp, ws, bare = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
 cmds = {  # label: command; the first is the one held to the target
     "wordsight (first run)": [ws, "--headless", "--frames", "1", "--data-dir", tmp + "/data"],
     "wordsight (returning player)": [ws, "--headless", "--frames", "1", "--data-dir", tmp + "/returning"],
-    "wordsight --demo (engine only)": [ws, "--headless", "--demo", "--frames", "1", "--data-dir", tmp + "/data"],
+    "wordsight --demo (engine only)": [ws, "--headless", "--demo", "--frames", "1", "--data-dir", tmp + "/demo"],
     "wordsight --help (loading only)": [ws, "--help"],
     "bare SDL": [bare, "--headless"],
 }

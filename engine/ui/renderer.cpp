@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/core/log.h"
+#include "engine/ui/text_cache.h"
 
 namespace eng::ui {
 namespace {
@@ -359,14 +360,22 @@ std::shared_ptr<TextTexture> Renderer2D::text(const std::string& s, const std::s
     auto tex = std::make_shared<TextTexture>();
     tex->rendererAlive = alive_;
     {
-        SDL_Surface* surf = Fonts::render(font, px, style | (outlinePx << 4), s, SDL_Color{k.r, k.g, k.b, 255});
+        int fontStyle = style | (outlinePx << 4);
+        SDL_Color rgb{k.r, k.g, k.b, 255};
+        std::string maskKey = TextCache::active() ? TextCache::maskKey(s, font, px, fontStyle) : std::string();
+        SDL_Surface* surf = nullptr;
+        if (auto mask = maskKey.empty() ? nullptr : TextCache::findMask(maskKey)) surf = TextCache::paint(*mask, rgb);
+        if (!surf) {
+            surf = Fonts::render(font, px, fontStyle, s, rgb);
+            if (surf) ++stats.textRenders;
+            if (surf && !maskKey.empty()) TextCache::keepMask(maskKey, surf, font, fontStyle);
+        }
         if (surf) {
             tex->texture = SDL_CreateTextureFromSurface(r_, surf);
             tex->w = surf->w;
             tex->h = surf->h;
             SDL_FreeSurface(surf);
             if (tex->texture) SDL_SetTextureBlendMode(tex->texture, SDL_BLENDMODE_BLEND);
-            ++stats.textRenders;
         }
     }
     lru_.push_front(key);

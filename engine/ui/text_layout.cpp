@@ -12,6 +12,7 @@
 
 #include "engine/assets/resources.h"
 #include "engine/core/log.h"
+#include "engine/ui/text_cache.h"
 
 namespace eng::ui {
 namespace {
@@ -43,6 +44,21 @@ struct TtfApi {
     std::string error;  // empty once loaded and initialised
 };
 
+// What decides how the library draws: its own version and those of FreeType and HarfBuzz.
+std::string versions(void* lib) {
+    std::string v = "SDL_ttf";
+    if (auto linked = reinterpret_cast<const SDL_version* (*)()>(dlsym(lib, "TTF_Linked_Version")))
+        if (const SDL_version* l = linked())
+            v += " " + std::to_string(l->major) + "." + std::to_string(l->minor) + "." + std::to_string(l->patch);
+    for (auto [fn, name] : {std::pair{"TTF_GetFreeTypeVersion", " FreeType "}, {"TTF_GetHarfBuzzVersion", " HarfBuzz "}})
+        if (auto get = reinterpret_cast<void (*)(int*, int*, int*)>(dlsym(lib, fn))) {
+            int a = 0, b = 0, c = 0;
+            get(&a, &b, &c);
+            v += name + std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c);
+        }
+    return v;
+}
+
 // Loaded and initialised once; the library stays up for the whole process (fonts cached here may
 // outlive any one UI, and closing them after TTF_Quit would touch freed memory).
 const TtfApi& ttf() {
@@ -73,6 +89,7 @@ const TtfApi& ttf() {
             a.error = "libSDL2_ttf-2.0.so.0 lacks a function this program needs";
         else if (a.Init() != 0)
             a.error = SDL_GetError();
+        if (a.error.empty()) TextCache::libraryLoaded(versions(lib));
         return a;
     }();
     return api;
@@ -296,7 +313,9 @@ struct LinePiece {
 
 }  // namespace
 
-TextBlock layoutText(const std::vector<TextRun>& runs, const TextLayoutParams& p) {
+namespace {
+
+TextBlock layoutWithFonts(const std::vector<TextRun>& runs, const TextLayoutParams& p) {
     TextBlock block;
     block.px = std::max(1, static_cast<int>(std::lround(p.px)));
     std::vector<Token> tokens;
@@ -397,6 +416,18 @@ TextBlock layoutText(const std::vector<TextRun>& runs, const TextLayoutParams& p
     }
     block.height = y;
     if (limit && maxW > p.maxWidth + 0.5f) block.fits = false;
+    return block;
+}
+
+}  // namespace
+
+TextBlock layoutText(const std::vector<TextRun>& runs, const TextLayoutParams& p) {
+    if (!TextCache::active()) return layoutWithFonts(runs, p);
+    std::string key = TextCache::layoutKey(runs, p);
+    if (auto cached = TextCache::findLayout(key)) return *cached;
+    auto failures = Fonts::failures();
+    TextBlock block = layoutWithFonts(runs, p);
+    if (Fonts::failures() == failures) TextCache::keepLayout(key, block, p, runs);
     return block;
 }
 
