@@ -3,9 +3,11 @@
 
 #include "app/cli.h"
 #include "app/scene.h"
+#include "engine/backend/big_blocks.h"
 #include "engine/backend/startup_trace.h"
 
 int main(int argc, char** argv) {
+    eng::BigBlocks::installForSdl();  // before SDL allocates anything
     eng::startup::mark("main");
     ws::app::ParseResult parsed = ws::app::parseCommandLine(argc, argv);
     if (parsed.error) {

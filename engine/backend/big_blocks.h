@@ -1,0 +1,44 @@
+#pragma once
+// SDL's large allocations (picture pixels, textures of the software renderer, decoded sounds) from
+// one region on transparent huge pages. A 256 x 256 picture is 64 ordinary pages, and SDL touches
+// each of them as it clears or copies them; on the machines we measure, a page's first touch costs
+// a few microseconds, which made a level's four pictures a millisecond and more of faults per
+// copy. From a huge-page region the same memory comes in 2 MB at a time.
+//
+// Blocks are page-aligned; freed ones are reused (neighbours merged), and whole huge pages that
+// fall free go back to the system. Anything smaller than kThreshold, or that does not fit, goes to
+// the C library as before. Thread-safe.
+#include <cstddef>
+
+namespace eng {
+
+class BigBlocks {
+public:
+    static constexpr size_t kThreshold = size_t{64} << 10;
+
+    // A region of `capacity` bytes of address space (reserved, not committed). Empty if the
+    // system refuses it: every call then goes to the C library.
+    explicit BigBlocks(size_t capacity);
+    ~BigBlocks();
+    BigBlocks(const BigBlocks&) = delete;
+    BigBlocks& operator=(const BigBlocks&) = delete;
+
+    // malloc, calloc, realloc and free, with the C library's meaning.
+    void* allocate(size_t n);
+    void* allocateZeroed(size_t count, size_t size);
+    void* reallocate(void* p, size_t n);
+    void release(void* p);
+
+    bool owns(const void* p) const;
+    size_t bytesInUse() const;  // blocks handed out from the region, rounded to pages
+
+    // Routes SDL's memory functions through one process-wide region. Must run before SDL
+    // allocates anything (first thing in main); false (and nothing changed) if it cannot.
+    static bool installForSdl();
+
+private:
+    struct State;
+    State* s_;
+};
+
+}  // namespace eng
