@@ -7,12 +7,12 @@
 #include "app/script.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/settings.h"
+#include "engine/assets/startup_cache.h"
 #include "engine/backend/backend.h"
 #include "engine/backend/startup_trace.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/store/key_value_store.h"
-#include "engine/ui/text_cache.h"
 #include "engine/ui/ui_system.h"
 
 namespace ws::app {
@@ -76,7 +76,7 @@ int runProgram(const Options& o) {
     }
 
     eng::KeyValueStore::open(dataDir);
-    eng::ui::TextCache::open(dataDir);
+    eng::StartupCache::open(dataDir);
     int code = 0;
     {
         eng::BackendConfig config;
@@ -131,7 +131,7 @@ int runProgram(const Options& o) {
         engine.quit();
         // The UI (and its renderer) goes before the window it draws into.
     }
-    eng::ui::TextCache::close();
+    eng::StartupCache::close();
     eng::KeyValueStore::close();
     eng::Log::setFile("");
     return code;

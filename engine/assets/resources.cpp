@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "engine/assets/image_codec.h"
+#include "engine/assets/startup_cache.h"
 
 namespace fs = std::filesystem;
 
@@ -219,6 +220,27 @@ std::optional<std::vector<std::uint8_t>> Resources::loadBytes(const std::string&
 
 // --- media ---
 
+namespace {
+
+constexpr char kPictureEntry = 'P';
+
+// An RGBA32 surface's rows from (or into) tightly packed bytes, as the start-up cache keeps them.
+void unpackRows(const std::uint8_t* packed, SDL_Surface* s) {
+    const size_t row = static_cast<size_t>(s->w) * 4;
+    for (int y = 0; y < s->h; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch, packed + y * row, row);
+}
+std::string packRows(const SDL_Surface* s) {
+    const size_t row = static_cast<size_t>(s->w) * 4;
+    std::string out;
+    out.reserve(row * static_cast<size_t>(s->h));
+    for (int y = 0; y < s->h; ++y)
+        out.append(static_cast<const char*>(s->pixels) + static_cast<size_t>(y) * s->pitch, row);
+    return out;
+}
+
+}  // namespace
+
 std::shared_ptr<Texture> Resources::loadTexture(const std::string& path) {
     std::type_index kind(typeid(Texture));
     if (auto hit = cached(kind, path)) return std::static_pointer_cast<Texture>(hit);
@@ -231,15 +253,26 @@ std::shared_ptr<Texture> Resources::loadTexture(const std::string& path) {
         // screen loads its pictures when it is built, most screens are not up at start-up, and
         // a 256 x 256 picture takes a millisecond or two to decode. A file that has gone bad by
         // then leaves the picture transparent, with a warning.
+        // The first screen's pictures come decoded from the start-up cache when it has them.
         // Named by its content path, which is what sprites and screenshots report.
+        CacheBlob decoded = StartupCache::find(kPictureEntry, file);
+        if (decoded && decoded.size != static_cast<size_t>(w) * static_cast<size_t>(h) * 4) decoded = {};
         t = Texture::deferred(
             w, h,
-            [file, path](SDL_Surface* s) {
+            [file, path, decoded](SDL_Surface* s) {
+                if (decoded) {
+                    unpackRows(decoded.data, s);
+                    StartupCache::keep(kPictureEntry, file, decoded, {file});
+                    return;
+                }
                 std::string error;
-                if (!image::loadPngInto(file, s, &error))
+                if (!image::loadPngInto(file, s, &error)) {
                     Log::warning("Resources: picture '" + path + "' could not be decoded: " + error);
+                    return;
+                }
+                if (StartupCache::active()) StartupCache::keep(kPictureEntry, file, CacheBlob::of(packRows(s)), {file});
             },
-            path);
+            path, /*ahead=*/!decoded);  // a copy is quicker here than a hand-over to a worker
     } else {
         // Not a PNG: decoded now, failing now.
         std::string error;

@@ -8,12 +8,18 @@ namespace eng {
 Texture::Texture(SDL_Surface* rgba, std::string name)
     : surface_(rgba), w_(rgba ? rgba->w : 0), h_(rgba ? rgba->h : 0), name_(std::move(name)) {}
 
-Texture::Texture(int w, int h, std::function<void(SDL_Surface*)> paint, std::string name)
-    : w_(w), h_(h), name_(std::move(name)), unpainted_(true), job_(newDecodeJob(w, h, std::move(paint))) {}
+Texture::Texture(int w, int h, std::function<void(SDL_Surface*)> paint, std::string name, bool ahead)
+    : w_(w),
+      h_(h),
+      name_(std::move(name)),
+      unpainted_(true),
+      job_(newDecodeJob(w, h, std::move(paint))),
+      ahead_(ahead) {}
 
-std::shared_ptr<Texture> Texture::deferred(int w, int h, std::function<void(SDL_Surface*)> paint, std::string name) {
+std::shared_ptr<Texture> Texture::deferred(int w, int h, std::function<void(SDL_Surface*)> paint, std::string name,
+                                           bool ahead) {
     if (w <= 0 || h <= 0 || !paint) return nullptr;
-    return std::shared_ptr<Texture>(new Texture(w, h, std::move(paint), std::move(name)));
+    return std::shared_ptr<Texture>(new Texture(w, h, std::move(paint), std::move(name), ahead));
 }
 
 void Texture::paintNow() const {
@@ -25,7 +31,7 @@ void Texture::paintNow() const {
 }
 
 void Texture::prefetch() const {
-    if (painted()) return;
+    if (!ahead_ || painted()) return;
     std::lock_guard lock(paintMutex_);
     startDecode(job_);
 }

@@ -30,8 +30,9 @@ public:
     // A w x h RGBA32 texture whose pixels `paint` draws (into a cleared surface) the first time
     // anything needs them: drawing, reading or writing. Size and name are known at once, so a
     // picture built for a screen not yet shown costs nothing until it is. Nullptr for a bad size.
+    // `ahead` false: the painting is too quick to be worth a worker (prefetch does nothing).
     static std::shared_ptr<Texture> deferred(int w, int h, std::function<void(SDL_Surface*)> paint,
-                                             std::string name = {});
+                                             std::string name = {}, bool ahead = true);
     // Takes any surface and converts it to RGBA32 (frees the original); nullptr if `s` is null.
     static std::shared_ptr<Texture> fromSurface(SDL_Surface* s, std::string name = {});
     // Decodes an encoded picture (PNG, JPEG, ...; see engine/assets/image_codec.h). Safe on any thread.
@@ -76,7 +77,7 @@ public:
     mutable Gpu gpu;
 
 private:
-    Texture(int w, int h, std::function<void(SDL_Surface*)> paint, std::string name);
+    Texture(int w, int h, std::function<void(SDL_Surface*)> paint, std::string name, bool ahead);
     void paintNow() const;
 
     mutable SDL_Surface* surface_ = nullptr;
@@ -86,6 +87,7 @@ private:
     mutable std::atomic<bool> unpainted_{false};
     mutable std::mutex paintMutex_;
     mutable std::shared_ptr<DecodeJob> job_;
+    bool ahead_ = true;
 };
 
 struct Sprite {

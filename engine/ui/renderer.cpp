@@ -364,7 +364,8 @@ std::shared_ptr<TextTexture> Renderer2D::text(const std::string& s, const std::s
         SDL_Color rgb{k.r, k.g, k.b, 255};
         std::string maskKey = TextCache::active() ? TextCache::maskKey(s, font, px, fontStyle) : std::string();
         SDL_Surface* surf = nullptr;
-        if (auto mask = maskKey.empty() ? nullptr : TextCache::findMask(maskKey)) surf = TextCache::paint(*mask, rgb);
+        if (TextMask mask; !maskKey.empty() && TextCache::findMask(maskKey, font, fontStyle, mask))
+            surf = TextCache::paint(mask, rgb);
         if (!surf) {
             surf = Fonts::render(font, px, fontStyle, s, rgb);
             if (surf) ++stats.textRenders;

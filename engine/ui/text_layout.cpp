@@ -424,10 +424,10 @@ TextBlock layoutWithFonts(const std::vector<TextRun>& runs, const TextLayoutPara
 TextBlock layoutText(const std::vector<TextRun>& runs, const TextLayoutParams& p) {
     if (!TextCache::active()) return layoutWithFonts(runs, p);
     std::string key = TextCache::layoutKey(runs, p);
-    if (auto cached = TextCache::findLayout(key)) return *cached;
+    if (TextBlock cached; TextCache::findLayout(key, p, cached)) return cached;
     auto failures = Fonts::failures();
     TextBlock block = layoutWithFonts(runs, p);
-    if (Fonts::failures() == failures) TextCache::keepLayout(key, block, p, runs);
+    if (Fonts::failures() == failures) TextCache::keepLayout(key, block, p);
     return block;
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/ui/text_cache.h"
+#include "engine/assets/startup_cache.h"
 #include "engine/ui/walk.h"
 
 namespace eng::ui {
@@ -234,7 +234,7 @@ void UiSystem::render() {
     engine_.clearDirty();
     lastSignature_ = v.signature;
     ++framesRendered_;
-    TextCache::frameRendered();
+    StartupCache::frameRendered();
     onRendered.raise();
 }
 

@@ -1,4 +1,4 @@
-#include "engine/ui/text_cache.h"
+#include "engine/assets/startup_cache.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -91,12 +91,12 @@ protected:
         Fonts::clear();
     }
     void TearDown() override {
-        TextCache::close();
+        StartupCache::close();
         Fonts::clear();
         Resources::setRoot(oldRoot);
         fs::remove_all(dir);
     }
-    fs::path file() const { return dir / TextCache::kFileName; }
+    fs::path file() const { return dir / StartupCache::kFileName; }
     // A start from the fonts alone (no cache): the pixels every later start must match.
     std::string reference() {
         Session s;
@@ -105,24 +105,24 @@ protected:
     // A start with the cache open in `dir`; closes it afterwards.
     std::string start(int frames = 1) {
         Fonts::clear();
-        TextCache::open(dir.string());
+        StartupCache::open(dir.string());
         std::string first;
         {
             Session s;
             first = s.frame();
             for (int i = 1; i < frames; ++i) s.frame();
             opened = Fonts::openCount();
-            stats = TextCache::stats();
+            stats = StartupCache::stats();
         }
-        TextCache::close();
-        stats.saved = TextCache::stats().saved;
+        StartupCache::close();
+        stats.saved = StartupCache::stats().saved;
         return first;
     }
 
     fs::path dir;
     std::string oldRoot;
     size_t opened = 0;
-    TextCache::Stats stats;
+    StartupCache::Stats stats;
 };
 
 TEST_F(TextCacheTest, SecondStartDrawsTheSamePixelsWithoutOpeningAFont) {
@@ -142,7 +142,7 @@ TEST_F(TextCacheTest, SecondStartDrawsTheSamePixelsWithoutOpeningAFont) {
     EXPECT_EQ(fs::last_write_time(file()), written);
 
     // The recording ends after its frames: later text is not kept.
-    EXPECT_EQ(start(TextCache::kRecordedFrames + 5), want);
+    EXPECT_EQ(start(StartupCache::kRecordedFrames + 5), want);
     EXPECT_FALSE(stats.saved);
 }
 
@@ -153,9 +153,7 @@ TEST_F(TextCacheTest, AStaleOrDamagedFileIsNotUsed) {
     ASSERT_TRUE(samePixels(start(), want));
     const std::string good = readAll(file());
     ASSERT_GT(good.size(), 100u);
-    std::uint32_t stampLength;  // the file opens with 8 bytes of magic and the library versions
-    std::memcpy(&stampLength, good.data() + 8, 4);
-    ASSERT_GT(stampLength, 0u);
+    ASSERT_NE(good.find("SDL_ttf"), std::string::npos) << "entries carry the library versions";
 
     struct Case {
         const char* what;
@@ -169,7 +167,7 @@ TEST_F(TextCacheTest, AStaleOrDamagedFileIsNotUsed) {
         {"huge count",
          [&] {
              std::string bad = good;
-             std::memset(bad.data() + 12 + stampLength, 0xFF, 4);  // number of font records
+             std::memset(bad.data() + 8, 0xFF, 4);  // the first count after the 8 bytes of magic
              writeAll(file(), bad);
          }},
         {"font file changed",
@@ -181,7 +179,8 @@ TEST_F(TextCacheTest, AStaleOrDamagedFileIsNotUsed) {
         {"made by another font library",
          [&] {
              std::string other = good;
-             other[12] = 'X';  // the first letter of the versions it was made with
+             for (size_t at = other.find("SDL_ttf"); at != std::string::npos; at = other.find("SDL_ttf", at + 1))
+                 other[at] = 'X';
              writeAll(file(), other);
          }},
     };

@@ -1,0 +1,91 @@
+// The first screen's pictures come decoded from the start-up cache on the next start, and never
+// once the picture file has changed.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "engine/assets/resources.h"
+#include "engine/assets/startup_cache.h"
+#include "engine/assets/texture.h"
+#include "engine/core/log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StartupPicturesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        eng::Log::setEcho(false);
+        oldRoot = eng::Resources::root();
+        std::string tmpl = (fs::temp_directory_path() / "ws-startpic-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        fs::create_directories(dir / "content/Pictures");
+        fs::create_directories(dir / "data");
+        eng::Resources::setRoot((dir / "content").string());
+    }
+    void TearDown() override {
+        eng::StartupCache::close();
+        eng::Resources::unloadUnused();
+        eng::Resources::setRoot(oldRoot);
+        fs::remove_all(dir);
+    }
+    // A 7 x 5 picture whose every pixel differs, starting from `seed`.
+    void writePicture(int seed) {
+        auto t = eng::Texture::create(7, 5);
+        for (int i = 0; i < 35; ++i) {
+            auto v = static_cast<Uint8>(seed + i * 7);
+            t->pixels()[i] = SDL_MapRGBA(t->surface()->format, v, static_cast<Uint8>(255 - v), 40, 255);
+        }
+        ASSERT_TRUE(t->savePng((dir / "content/Pictures/tile.png").string()));
+        want = std::vector<std::uint32_t>(t->pixels(), t->pixels() + 35);
+    }
+    // One start that shows the picture; its pixels as drawn.
+    std::vector<std::uint32_t> start() {
+        eng::StartupCache::open((dir / "data").string());
+        std::vector<std::uint32_t> got;
+        {
+            auto t = eng::Resources::loadTexture("Pictures/tile");
+            EXPECT_NE(t, nullptr);
+            if (!t) return got;
+            t->prefetch();  // as a frame about to draw it does
+            got.assign(t->pixels(), t->pixels() + 35);
+            stats = eng::StartupCache::stats();
+        }
+        eng::Resources::unloadUnused();
+        eng::StartupCache::close();
+        stats.saved = eng::StartupCache::stats().saved;
+        return got;
+    }
+
+    fs::path dir;
+    std::string oldRoot;
+    std::vector<std::uint32_t> want;
+    eng::StartupCache::Stats stats;
+};
+
+TEST_F(StartupPicturesTest, AreServedDecodedUntilTheFileChanges) {
+    writePicture(0);
+    EXPECT_EQ(start(), want);
+    EXPECT_TRUE(stats.saved);
+
+    EXPECT_EQ(start(), want);
+    EXPECT_GE(stats.hits, 1u) << "decoded from the cache";
+    EXPECT_FALSE(stats.saved);
+
+    // A new picture under the old name: decoded from the file, never the stale pixels.
+    writePicture(100);
+    struct timespec later[2] = {{2000000000, 0}, {2000000000, 0}};  // a clock that ticks coarsely must not hide it
+    utimensat(AT_FDCWD, (dir / "content/Pictures/tile.png").c_str(), later, 0);
+    EXPECT_EQ(start(), want);
+    EXPECT_EQ(stats.hits, 0u);
+    EXPECT_TRUE(stats.saved);
+    EXPECT_EQ(start(), want);
+    EXPECT_GE(stats.hits, 1u);
+}
+
+}  // namespace
