@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -77,6 +78,7 @@ struct State {
     Content loaded, session;
     bool mustWrite = false;  // the file is stale whatever this session records
     int frames = 0;
+    std::atomic<std::int64_t> deadlineNs{0};  // steady clock: nothing is recorded after it
     StartupCache::Stats stats;
 };
 
@@ -86,6 +88,11 @@ State& state() {
 }
 
 std::string filePath(const std::string& dir) { return dir + "/" + StartupCache::kFileName; }
+
+std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Reads a whole file into `into`; false unless every byte is as written and every file it was
 // made from is as it was.
@@ -203,6 +210,7 @@ void StartupCache::open(const std::string& dir) {
     s.mustWrite = false;
     s.stats = {};
     s.fileStamps.clear();
+    s.deadlineNs = nowNs() + static_cast<std::int64_t>(StartupCache::kRecordedSeconds * 1e9);
     s.phase = Phase::Recording;
     auto m = mapFile(filePath(dir));
     if (!m) return;
@@ -233,13 +241,16 @@ void StartupCache::close() {
     s.fileStamps.clear();
 }
 
-bool StartupCache::active() { return state().phase.load(std::memory_order_relaxed) == Phase::Recording; }
+bool StartupCache::active() {
+    const State& s = state();
+    return s.phase.load(std::memory_order_relaxed) == Phase::Recording && nowNs() < s.deadlineNs.load();
+}
 
 void StartupCache::frameRendered() {
     State& s = state();
-    if (!active()) return;
+    if (s.phase.load(std::memory_order_relaxed) != Phase::Recording) return;
     std::lock_guard lock(s.mutex);
-    if (s.phase == Phase::Recording && ++s.frames >= kRecordedFrames) finish(s);
+    if (s.phase == Phase::Recording && (++s.frames >= kRecordedFrames || nowNs() >= s.deadlineNs)) finish(s);
 }
 
 CacheBlob StartupCache::find(char kind, const std::string& key) {

@@ -30,7 +30,10 @@ struct CacheBlob {
 
 class StartupCache {
 public:
-    static constexpr int kRecordedFrames = 30;  // what the first half second shows is kept
+    // What the first frames show is kept: the first 30 drawn, or what is drawn in the first two
+    // seconds (a window draws only when something changes), whichever ends first.
+    static constexpr int kRecordedFrames = 30;
+    static constexpr double kRecordedSeconds = 2;
     static constexpr const char* kFileName = "startup.cache";
 
     // Loads `dir`/startup.cache when it is there and still matches, and records from now on.
@@ -39,8 +42,8 @@ public:
     static void close();
     // Open and still recording: only then do find and keep do anything.
     static bool active();
-    // After each frame drawn: after kRecordedFrames the recording ends and, when it differs from
-    // what was loaded, is written for the next start.
+    // After each frame drawn: once the recording is over (see kRecordedFrames) it is written, when
+    // it differs from what was loaded, for the next start.
     static void frameRendered();
 
     // What the last session kept under `kind` and `key`; empty on a miss.
