@@ -102,6 +102,12 @@ struct FontState {
     bool warned = false;
     bool ttfWarned = false;
     std::uint64_t failures = 0;
+    // At exit (the library itself is never shut down, so this is safe): leaves the leak checkers
+    // nothing to report.
+    ~FontState() {
+        for (auto& [k, f] : fonts)
+            if (f) ttf().CloseFont(f);
+    }
 };
 
 FontState& state() {
