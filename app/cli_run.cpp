@@ -13,6 +13,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/text_layout.h"
 #include "engine/ui/ui_system.h"
 
 namespace ws::app {
@@ -77,6 +78,7 @@ int runProgram(const Options& o) {
 
     eng::KeyValueStore::open(dataDir);
     eng::StartupCache::open(dataDir);
+    if (eng::StartupCache::stats().loaded == 0 && !o.demo) eng::ui::Fonts::loadLibraryAhead();
     int code = 0;
     {
         eng::BackendConfig config;

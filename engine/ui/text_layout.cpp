@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <thread>
 #include <tuple>
 #include <type_traits>
 
@@ -261,6 +262,10 @@ int Fonts::height(std::string_view name, int px, int style) {
 SDL_Surface* Fonts::render(std::string_view name, int px, int style, const std::string& text, SDL_Color color) {
     TTF_Font* f = get(name, px, style);
     return f && !text.empty() ? ttf().RenderUTF8_Blended(f, text.c_str(), color) : nullptr;
+}
+
+void Fonts::loadLibraryAhead() {
+    std::thread([] { ttf(); }).detach();  // ttf() is made once, whichever thread asks first
 }
 
 void Fonts::clear() {

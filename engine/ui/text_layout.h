@@ -79,6 +79,9 @@ public:
     static int height(std::string_view name, int px, int style);
     // `text` on one line in `color` (ARGB8888, coverage in alpha); nullptr without a font.
     static SDL_Surface* render(std::string_view name, int px, int style, const std::string& text, SDL_Color color);
+    // Loads the font library on a helper thread now, so that a start that will need it (nothing
+    // in the start-up cache) finds it loaded instead of waiting for it at the first text.
+    static void loadLibraryAhead();
     static void clear();  // closes every font (tests, shutdown)
     static size_t openCount();  // fonts open now
     static std::uint64_t failures();  // asks for a font that could not be had, ever
