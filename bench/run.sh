@@ -40,7 +40,9 @@ fi
 # Whole runs of each program, interleaved (so drift on a busy machine hits all alike), timed from
 # spawn to exit. "first run" starts on the privacy screen (its data folder never accepts it);
 # "returning player" on the home screen with the level's pictures (privacy accepted once, by a
-# script). The first is the one held to the target. Then the stages inside wordsight from its own
+# script); both keep their data folder, and so their start-up cache, from run to run. "new data
+# folder" is the very first start after installing: no store, no start-up cache. The first is the
+# one held to the target. Then the stages inside wordsight from its own
 # WS_TRACE_STARTUP readout, and hyperfine's view of the main pair when it is installed.
 echo "== start-up to first frame (headless, $RUNS runs each, interleaved, median)"
 "$WS" --headless --frames 1 --data-dir "$tmp/data" >/dev/null 2>&1 || { echo "run.sh: wordsight --headless failed" >&2; exit 1; }
@@ -48,17 +50,20 @@ printf 'wait 1 frame\ntap Canvas/ForcedPrivacyPolicy/Panel/Accept\nwait 1 frame\
 "$WS" --headless --script "$tmp/accept.txt" --data-dir "$tmp/returning" >/dev/null 2>&1 ||
   echo "run.sh: could not accept the privacy terms for the returning-player runs (the UI may have changed)" >&2
 python3 - "$RUNS" "$tmp" "$WS" "$BARE" <<'EOF'
-import os, statistics, subprocess, sys, time
+import os, shutil, statistics, subprocess, sys, time
 runs, tmp, ws, bare = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
 cmds = {  # label: command; the first is the one held to the target
     "wordsight (first run)": [ws, "--headless", "--frames", "1", "--data-dir", tmp + "/data"],
     "wordsight (returning player)": [ws, "--headless", "--frames", "1", "--data-dir", tmp + "/returning"],
+    "wordsight (new data folder)": [ws, "--headless", "--frames", "1", "--data-dir", tmp + "/fresh"],
     "wordsight --demo (engine only)": [ws, "--headless", "--demo", "--frames", "1", "--data-dir", tmp + "/demo"],
     "wordsight --help (loading only)": [ws, "--help"],
     "bare SDL": [bare, "--headless"],
 }
 null = os.open(os.devnull, os.O_WRONLY)
 def once(cmd):
+    if cmd is cmds.get("wordsight (new data folder)"):
+        shutil.rmtree(tmp + "/fresh", ignore_errors=True)  # not timed
     t = time.perf_counter()
     pid = os.posix_spawn(cmd[0], cmd, os.environ,
                          file_actions=[(os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)])

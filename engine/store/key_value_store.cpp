@@ -1,5 +1,7 @@
 #include "engine/store/key_value_store.h"
 
+#include <sys/stat.h>
+
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -120,6 +122,8 @@ void KeyValueStore::openFile() {
 bool KeyValueStore::tryOpen(std::string& error, bool& damaged) {
     values_.clear();
     damaged = false;
+    struct stat st;
+    const bool fresh = stat(path_.c_str(), &st) != 0 || st.st_size == 0;
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     auto fail = [&](int code, std::string what) {
@@ -136,13 +140,14 @@ bool KeyValueStore::tryOpen(std::string& error, bool& damaged) {
     if (rc != SQLITE_OK) return fail(rc, "open failed");
     sqlite3_busy_timeout(db_, 250);  // short: a commit runs inside a frame
 
+    // A new store holds nothing to lose yet: it is made without waiting for the disk, which on a
+    // first start was several milliseconds of syncs. A crash meanwhile leaves at worst a file the
+    // next start sets aside as damaged. Values are only written once the mode below is set.
+    if (fresh) sqlite3_exec(db_, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     // WAL: a commit is one append to the log, and survives the process being killed right after.
     std::string mode;
     rc = queryText(db_, "PRAGMA journal_mode=WAL", mode);
     if (rc != SQLITE_OK) return fail(rc, "journal mode");
-    rc = sqlite3_exec(db_, mode == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", nullptr, nullptr,
-                      nullptr);
-    if (rc != SQLITE_OK) return fail(rc, "synchronous mode");
     std::string check;
     rc = queryText(db_, "PRAGMA quick_check", check);
     if (rc != SQLITE_OK) return fail(rc, "integrity check");
@@ -155,6 +160,9 @@ bool KeyValueStore::tryOpen(std::string& error, bool& damaged) {
     rc = sqlite3_exec(db_, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID",
                       nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "create table");
+    rc = sqlite3_exec(db_, mode == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", nullptr, nullptr,
+                      nullptr);
+    if (rc != SQLITE_OK) return fail(rc, "synchronous mode");
 
     sqlite3_stmt* all = nullptr;
     rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs", -1, &all, nullptr);
