@@ -1,6 +1,5 @@
 #include "engine/assets/image_codec.h"
 
-#include <dlfcn.h>
 #include <png.h>
 
 #include <cerrno>
@@ -11,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "engine/core/shared_library.h"
 
 namespace eng::image {
 namespace {
@@ -118,16 +119,11 @@ const SdlImage* sdlImage(std::string* error) {
     static SdlImage lib;
     static std::string why;
     std::call_once(once, [] {
-        void* h = dlopen("libSDL2_image-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!h) {
-            const char* e = dlerror();
-            why = std::string("SDL_image is not available (") + (e ? e : "not found") + ")";
-            return;
-        }
-        auto init = reinterpret_cast<int (*)(int)>(dlsym(h, "IMG_Init"));
-        lib.load = reinterpret_cast<SDL_Surface* (*)(SDL_RWops*, int)>(dlsym(h, "IMG_Load_RW"));
+        static SharedLibrary h("libSDL2_image-2.0.so.0");
+        auto init = reinterpret_cast<int (*)(int)>(h.symbol("IMG_Init"));
+        h.bind(lib.load, "IMG_Load_RW");
         if (!lib.load) {
-            why = "SDL_image lacks IMG_Load_RW";
+            why = "SDL_image is not available: " + h.error();
             return;
         }
         if (init) init(0x3f);  // every codec it has (JPG, PNG, TIF, WEBP, JXL, AVIF)

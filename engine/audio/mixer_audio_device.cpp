@@ -1,15 +1,14 @@
 #include "engine/audio/mixer_audio_device.h"
 
 #include <SDL_mixer.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "engine/assets/audio_clip.h"
 #include "engine/core/log.h"
+#include "engine/core/shared_library.h"
 
 namespace eng {
 namespace {
@@ -41,30 +40,21 @@ struct MixerApi {
 const MixerApi& mix() {
     static const MixerApi api = [] {
         MixerApi a;
-        void* lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            a.error = dlerror();
-            return a;
-        }
-        bool all = true;
-        auto get = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            all = all && fn;
-        };
-        get(a.AllocateChannels, "Mix_AllocateChannels");
-        get(a.CloseAudio, "Mix_CloseAudio");
-        get(a.FreeChunk, "Mix_FreeChunk");
-        get(a.HaltChannel, "Mix_HaltChannel");
-        get(a.OpenAudio, "Mix_OpenAudio");
-        get(a.Pause, "Mix_Pause");
-        get(a.PlayChannel, "Mix_PlayChannel");
-        get(a.Playing, "Mix_Playing");
-        get(a.QuerySpec, "Mix_QuerySpec");
-        get(a.QuickLoad_RAW, "Mix_QuickLoad_RAW");
-        get(a.Resume, "Mix_Resume");
-        get(a.Volume, "Mix_Volume");
-        a.ok = all;
-        if (!all) a.error = "libSDL2_mixer-2.0.so.0 lacks a function this program needs";
+        static SharedLibrary lib("libSDL2_mixer-2.0.so.0");
+        lib.bind(a.AllocateChannels, "Mix_AllocateChannels");
+        lib.bind(a.CloseAudio, "Mix_CloseAudio");
+        lib.bind(a.FreeChunk, "Mix_FreeChunk");
+        lib.bind(a.HaltChannel, "Mix_HaltChannel");
+        lib.bind(a.OpenAudio, "Mix_OpenAudio");
+        lib.bind(a.Pause, "Mix_Pause");
+        lib.bind(a.PlayChannel, "Mix_PlayChannel");
+        lib.bind(a.Playing, "Mix_Playing");
+        lib.bind(a.QuerySpec, "Mix_QuerySpec");
+        lib.bind(a.QuickLoad_RAW, "Mix_QuickLoad_RAW");
+        lib.bind(a.Resume, "Mix_Resume");
+        lib.bind(a.Volume, "Mix_Volume");
+        a.error = lib.error();
+        a.ok = a.error.empty();
         return a;
     }();
     return api;

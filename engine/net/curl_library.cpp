@@ -1,45 +1,35 @@
 #include "engine/net/curl_library.h"
 
-#include <dlfcn.h>
-
 #include <deque>
 #include <memory>
 #include <mutex>
 
+#include "engine/core/shared_library.h"
+
 namespace eng::net {
 
 const CurlLibrary* openCurlLibrary(const char* file, std::string* error) {
-    void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        if (error) *error = std::string("HTTP is unavailable: cannot load ") + file + " (" + (why ? why : "not found") + ")";
-        return nullptr;
-    }
+    SharedLibrary so(file);
     auto lib = std::make_unique<CurlLibrary>();
-    std::string missing;
-    auto bind = [&](auto& fn, const char* name) {
-        void* p = dlsym(handle, name);
-        if (!p && !missing.empty()) missing += ", ";
-        if (!p) missing += name;
-        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(p);
-    };
-    bind(lib->global_init, "curl_global_init");
-    bind(lib->easy_init, "curl_easy_init");
-    bind(lib->easy_setopt, "curl_easy_setopt");
-    bind(lib->easy_getinfo, "curl_easy_getinfo");
-    bind(lib->easy_cleanup, "curl_easy_cleanup");
-    bind(lib->easy_strerror, "curl_easy_strerror");
-    bind(lib->multi_init, "curl_multi_init");
-    bind(lib->multi_add_handle, "curl_multi_add_handle");
-    bind(lib->multi_remove_handle, "curl_multi_remove_handle");
-    bind(lib->multi_perform, "curl_multi_perform");
-    bind(lib->multi_info_read, "curl_multi_info_read");
-    bind(lib->multi_poll, "curl_multi_poll");
-    bind(lib->multi_wakeup, "curl_multi_wakeup");
-    bind(lib->multi_cleanup, "curl_multi_cleanup");
-    if (!missing.empty()) {
-        if (error) *error = std::string("HTTP is unavailable: ") + file + " lacks " + missing + " (libcurl 7.68 or later is needed)";
-        dlclose(handle);
+    so.bind(lib->global_init, "curl_global_init");
+    so.bind(lib->easy_init, "curl_easy_init");
+    so.bind(lib->easy_setopt, "curl_easy_setopt");
+    so.bind(lib->easy_getinfo, "curl_easy_getinfo");
+    so.bind(lib->easy_cleanup, "curl_easy_cleanup");
+    so.bind(lib->easy_strerror, "curl_easy_strerror");
+    so.bind(lib->multi_init, "curl_multi_init");
+    so.bind(lib->multi_add_handle, "curl_multi_add_handle");
+    so.bind(lib->multi_remove_handle, "curl_multi_remove_handle");
+    so.bind(lib->multi_perform, "curl_multi_perform");
+    so.bind(lib->multi_info_read, "curl_multi_info_read");
+    so.bind(lib->multi_poll, "curl_multi_poll");
+    so.bind(lib->multi_wakeup, "curl_multi_wakeup");
+    so.bind(lib->multi_cleanup, "curl_multi_cleanup");
+    if (!so.error().empty()) {
+        if (error) {
+            *error = "HTTP is unavailable: " + so.error();
+            if (so.loaded()) *error += " (libcurl 7.68 or later is needed)";
+        }
         return nullptr;
     }
     // Lives as long as the process, like the library, and stays reachable (kept here, never

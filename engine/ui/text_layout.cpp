@@ -1,6 +1,5 @@
 #include "engine/ui/text_layout.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 
 #include "engine/assets/resources.h"
 #include "engine/core/log.h"
+#include "engine/core/shared_library.h"
 #include "engine/ui/text_cache.h"
 
 namespace eng::ui {
@@ -46,13 +46,13 @@ struct TtfApi {
 };
 
 // What decides how the library draws: its own version and those of FreeType and HarfBuzz.
-std::string versions(void* lib) {
+std::string versions(const SharedLibrary& lib) {
     std::string v = "SDL_ttf";
-    if (auto linked = reinterpret_cast<const SDL_version* (*)()>(dlsym(lib, "TTF_Linked_Version")))
+    if (auto linked = reinterpret_cast<const SDL_version* (*)()>(lib.symbol("TTF_Linked_Version")))
         if (const SDL_version* l = linked())
             v += " " + std::to_string(l->major) + "." + std::to_string(l->minor) + "." + std::to_string(l->patch);
     for (auto [fn, name] : {std::pair{"TTF_GetFreeTypeVersion", " FreeType "}, {"TTF_GetHarfBuzzVersion", " HarfBuzz "}})
-        if (auto get = reinterpret_cast<void (*)(int*, int*, int*)>(dlsym(lib, fn))) {
+        if (auto get = reinterpret_cast<void (*)(int*, int*, int*)>(lib.symbol(fn))) {
             int a = 0, b = 0, c = 0;
             get(&a, &b, &c);
             v += name + std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c);
@@ -65,31 +65,19 @@ std::string versions(void* lib) {
 const TtfApi& ttf() {
     static const TtfApi api = [] {
         TtfApi a;
-        void* lib = dlopen("libSDL2_ttf-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            const char* why = dlerror();
-            a.error = std::string("cannot load libSDL2_ttf-2.0.so.0 (") + (why ? why : "not found") + ")";
-            return a;
-        }
-        bool all = true;
-        auto get = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            all = all && fn;
-        };
-        get(a.Init, "TTF_Init");
-        get(a.OpenFontRW, "TTF_OpenFontRW");
-        get(a.CloseFont, "TTF_CloseFont");
-        get(a.SetFontStyle, "TTF_SetFontStyle");
-        get(a.SetFontOutline, "TTF_SetFontOutline");
-        get(a.SizeUTF8, "TTF_SizeUTF8");
-        get(a.FontHeight, "TTF_FontHeight");
-        get(a.FontAscent, "TTF_FontAscent");
-        get(a.FontLineSkip, "TTF_FontLineSkip");
-        get(a.RenderUTF8_Blended, "TTF_RenderUTF8_Blended");
-        if (!all)
-            a.error = "libSDL2_ttf-2.0.so.0 lacks a function this program needs";
-        else if (a.Init() != 0)
-            a.error = SDL_GetError();
+        static SharedLibrary lib("libSDL2_ttf-2.0.so.0");
+        lib.bind(a.Init, "TTF_Init");
+        lib.bind(a.OpenFontRW, "TTF_OpenFontRW");
+        lib.bind(a.CloseFont, "TTF_CloseFont");
+        lib.bind(a.SetFontStyle, "TTF_SetFontStyle");
+        lib.bind(a.SetFontOutline, "TTF_SetFontOutline");
+        lib.bind(a.SizeUTF8, "TTF_SizeUTF8");
+        lib.bind(a.FontHeight, "TTF_FontHeight");
+        lib.bind(a.FontAscent, "TTF_FontAscent");
+        lib.bind(a.FontLineSkip, "TTF_FontLineSkip");
+        lib.bind(a.RenderUTF8_Blended, "TTF_RenderUTF8_Blended");
+        a.error = lib.error();
+        if (a.error.empty() && a.Init() != 0) a.error = SDL_GetError();
         if (a.error.empty()) TextCache::libraryLoaded(versions(lib));
         return a;
     }();
