@@ -43,6 +43,17 @@ struct Screen {
     }
     ~Screen() { GamePlay::thisLevel.reset(); }
 
+    // The level's four pictures decoded, as the frame that first draws them has them (started
+    // together on the decode workers, then waited for).
+    size_t decodePictures() {
+        size_t pixels = 0;
+        if (!GamePlay::thisLevel) return 0;
+        for (const PictureRef& p : GamePlay::thisLevel->allPictures)
+            if (auto sprite = p.sprite()) sprite->texture->prefetch();
+        for (const PictureRef& p : GamePlay::thisLevel->allPictures)
+            if (auto sprite = p.sprite(); sprite && sprite->texture->surface()) pixels += sprite->texture->width();
+        return pixels;
+    }
     // What the next frame needs of the new level: where every tile and slot is.
     float layOut() {
         float sum = 0;
@@ -89,6 +100,7 @@ void LoadLevelFirstLoad(benchmark::State& state) {
         state.ResumeTiming();
         s.parts.gamePlay->LoadLevel();
         benchmark::DoNotOptimize(s.layOut());
+        benchmark::DoNotOptimize(s.decodePictures());
         state.PauseTiming();
         s.e.step(1.0 / 60);
         state.ResumeTiming();
