@@ -6,6 +6,12 @@
 
 #include "engine/core/shared_library.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// OpenSSL, set up inside libcurl, keeps one allocation for the life of the process; the leak
+// checker is told so here, where every program that makes a request links it in.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libcrypto.so\n"; }
+#endif
+
 namespace eng::net {
 
 const CurlLibrary* openCurlLibrary(const char* file, std::string* error) {
