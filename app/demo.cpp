@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/palette.h"
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
 
@@ -44,7 +45,7 @@ Object* buildDemoScene(Engine& e) {
     Object* button = e.createObject("PlayButton", canvas);
     button->rect.anchoredPosition = {0, -260};
     button->rect.sizeDelta = {560, 180};
-    button->addComponent<Image>()->setColor(Color::rgba8(246, 166, 35));
+    button->addComponent<Image>()->setColor(palette::kAccent);
     auto* b = button->addComponent<Button>();
     Object* label = makeLabel(e, button, "Label", "Play", 80, {0, 0}, {540, 160});
     label->getComponent<Label>()->setColor(Color::rgba8(40, 30, 20));

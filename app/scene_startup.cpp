@@ -19,7 +19,6 @@ namespace {
 
 using namespace palette;
 
-const Color kAccept = Color::rgba8(246, 166, 35);
 const Color kQuiet = Color::rgba8(90, 100, 130);
 
 Object* label(Object* parent, const char* tag, std::string text, float size, Vec2 pos, Vec2 box) {
@@ -66,7 +65,7 @@ Object* buildForcedPrivacyScreen(Object* canvas, std::shared_ptr<com::Tarvix::Ga
     auto* policy = screen->addComponent<PrivacyPolicy>();
     Object* panel = screen->find("Panel");
 
-    Button* accept = button(panel, "Accept", "txtAccept", "Accept", kAccept, {0, -300});
+    Button* accept = button(panel, "Accept", "txtAccept", "Accept", kAccent, {0, -300});
     auto* caller = accept->object()->addComponent<com::Tarvix::GameEvents::GameEventCaller>();
     caller->_gameEvent = std::move(privacyAccepted);
     Ref<com::Tarvix::GameEvents::GameEventCaller> callerRef(caller);
@@ -86,7 +85,7 @@ Object* buildForcedPrivacyScreen(Object* canvas, std::shared_ptr<com::Tarvix::Ga
 Object* buildPrivacyPolicyScreen(Object* canvas) {
     Object* screen = privacyScreen(canvas, "PrivacyPolicy");
     auto* policy = screen->addComponent<PrivacyPolicy>();
-    Button* close = button(screen->find("Panel"), "Close", "txtClose", "Close", kAccept, {0, -400});
+    Button* close = button(screen->find("Panel"), "Close", "txtClose", "Close", kAccent, {0, -400});
     Ref<PrivacyPolicy> policyRef(policy);
     close->onClick.add([policyRef] {
         if (auto* p = policyRef.get()) p->OnCloseButtonPressed();

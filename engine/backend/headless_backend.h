@@ -26,8 +26,6 @@ public:
 private:
     explicit HeadlessBackend(Engine& e) : Backend(e) {}
     SDL_Surface* surface_ = nullptr;
-    void* pixels_ = nullptr;  // the surface's memory, mapped by us (see create)
-    size_t pixelBytes_ = 0;
     SDL_Renderer* renderer_ = nullptr;
     NullAudioDevice audio_;
     AudioDevice* previousAudio_ = nullptr;

@@ -359,25 +359,23 @@ std::shared_ptr<TextTexture> Renderer2D::text(const std::string& s, const std::s
     }
     auto tex = std::make_shared<TextTexture>();
     tex->rendererAlive = alive_;
-    {
-        int fontStyle = style | (outlinePx << 4);
-        SDL_Color rgb{k.r, k.g, k.b, 255};
-        std::string maskKey = TextCache::active() ? TextCache::maskKey(s, font, px, fontStyle) : std::string();
-        SDL_Surface* surf = nullptr;
-        if (TextMask mask; !maskKey.empty() && TextCache::findMask(maskKey, font, fontStyle, mask))
-            surf = TextCache::paint(mask, rgb);
-        if (!surf) {
-            surf = Fonts::render(font, px, fontStyle, s, rgb);
-            if (surf) ++stats.textRenders;
-            if (surf && !maskKey.empty()) TextCache::keepMask(maskKey, surf, font, fontStyle);
-        }
-        if (surf) {
-            tex->texture = SDL_CreateTextureFromSurface(r_, surf);
-            tex->w = surf->w;
-            tex->h = surf->h;
-            SDL_FreeSurface(surf);
-            if (tex->texture) SDL_SetTextureBlendMode(tex->texture, SDL_BLENDMODE_BLEND);
-        }
+    const int fontStyle = style | (outlinePx << 4);
+    const SDL_Color ink{k.r, k.g, k.b, 255};  // opacity is applied when drawn
+    std::string maskKey = TextCache::active() ? TextCache::maskKey(s, font, px, fontStyle) : std::string();
+    SDL_Surface* surf = nullptr;
+    if (TextMask mask; !maskKey.empty() && TextCache::findMask(maskKey, font, fontStyle, mask))
+        surf = TextCache::paint(mask, ink);
+    if (!surf) {
+        surf = Fonts::render(font, px, fontStyle, s, ink);
+        if (surf) ++stats.textRenders;
+        if (surf && !maskKey.empty()) TextCache::keepMask(maskKey, surf, font, fontStyle);
+    }
+    if (surf) {
+        tex->texture = SDL_CreateTextureFromSurface(r_, surf);
+        tex->w = surf->w;
+        tex->h = surf->h;
+        SDL_FreeSurface(surf);
+        if (tex->texture) SDL_SetTextureBlendMode(tex->texture, SDL_BLENDMODE_BLEND);
     }
     lru_.push_front(key);
     textCache_.emplace(std::move(key), TextEntry{tex, lru_.begin()});

@@ -8,7 +8,6 @@
 #include <map>
 #include <thread>
 #include <tuple>
-#include <type_traits>
 
 #include "engine/assets/resources.h"
 #include "engine/core/log.h"
