@@ -36,6 +36,17 @@ void Texture::prefetch() const {
     startDecode(job_);
 }
 
+void Texture::replaceSurface(SDL_Surface* rgba) {
+    if (!rgba) return;
+    surface();  // a deferred texture paints first, so its job cannot overwrite the new pixels
+    std::lock_guard lock(paintMutex_);
+    if (surface_) SDL_FreeSurface(surface_);
+    surface_ = rgba;
+    w_ = rgba->w;
+    h_ = rgba->h;
+    changed();
+}
+
 Texture::~Texture() {
     if (gpu.handle && gpu.release) gpu.release(gpu.handle);
     if (surface_) SDL_FreeSurface(surface_);

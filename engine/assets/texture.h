@@ -65,6 +65,8 @@ public:
         return s ? static_cast<std::uint32_t*>(s->pixels) : nullptr;
     }
     void changed() { ++version_; }
+    // Swaps in new pixels (an RGBA32 surface, owned from now on) of any size; the old ones are freed.
+    void replaceSurface(SDL_Surface* rgba);
     std::uint64_t version() const { return version_; }
 
     // Backend cache: an uploaded copy and how to free it.

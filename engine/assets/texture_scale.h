@@ -1,0 +1,77 @@
+#pragma once
+// Resizing RGBA pixel buffers and textures on the processor: nearest-pixel or bilinear sampling,
+// destination rows split across worker threads. Every call keeps its own working state, so any
+// number of scalings may run at once on any threads; the caller blocks until its rows are done.
+//
+//   auto small = eng::texscale::scaled(*picture, 270, 270, eng::texscale::Filter::Bilinear);
+//   eng::texscale::scaleInPlace(*picture, 512, 512, eng::texscale::Filter::Nearest);
+//   eng::texscale::scale(src, {.w = 256, .h = 256}, dst, {.w = 512, .h = 512}, Filter::Bilinear, {.threads = 1});
+//
+// Sampling (4 channels of 8 bits, each channel on its own, so the byte order does not matter):
+// - Nearest: ratio = source size / new size; destination (x, y) takes source column
+//   floor(ratioX * x) of source row floor(ratioY * y).
+// - Bilinear: ratio = 1 / (new size / (source size - 1)), so the first destination pixel sits on
+//   the first source pixel and the last one just short of the last source pixel. X0 = floor(x *
+//   ratioX), fx = x * ratioX - X0 (likewise Y0, fy); the four pixels at X0, X0 + 1 of rows Y0, Y0 + 1
+//   are blended a + (b - a) * f, first along each row by fx, then between the rows by fy. A source
+//   1 pixel wide (or high) repeats that pixel: the second sample never leaves the picture.
+// Arithmetic is single-precision float on channels as fractions 0..1 (byte / 255); results are
+// scaled back by 255 and rounded to the nearest byte (ties to even). Textures in the engine are RGBA32.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+class Texture;
+}
+
+namespace eng::texscale {
+
+enum class Filter { Nearest, Bilinear };
+
+// A block of 32-bit pixels; `stride` is in pixels (0: the width).
+struct PixelsRef {
+    std::uint32_t* pixels = nullptr;
+    int w = 0, h = 0;
+    int stride = 0;
+};
+struct ConstPixelsRef {
+    const std::uint32_t* pixels = nullptr;
+    int w = 0, h = 0;
+    int stride = 0;
+};
+
+struct Options {
+    // Worker count including the caller: 0 = the processor count. Never more than the new height.
+    int threads = 0;
+};
+
+// Rows [start, end) of the destination that one thread scales.
+struct RowSlice {
+    int start = 0, end = 0;
+    bool operator==(const RowSlice&) const = default;
+};
+// How `newHeight` rows are cut for `threads` threads (capped at newHeight): threads - 1 equal slices
+// of newHeight / threads rows for the workers, the remainder for the caller (the last slice).
+std::vector<RowSlice> rowSlices(int newHeight, int threads);
+// The processor count the default (threads = 0) uses.
+int defaultThreads();
+
+// Scales `src` into `dst` (their sizes give the ratios). False, with `error` set, for an empty or
+// missing buffer; `src` and `dst` must not overlap.
+bool scale(ConstPixelsRef src, PixelsRef dst, Filter filter, Options opt = {}, std::string* error = nullptr);
+// Into a new tightly packed buffer (empty on error).
+std::vector<std::uint32_t> scale(ConstPixelsRef src, int newWidth, int newHeight, Filter filter, Options opt = {},
+                                 std::string* error = nullptr);
+
+// A new RGBA32 texture of the given size with the same name; nullptr (and `error`) on a bad size or
+// an empty source.
+std::shared_ptr<Texture> scaled(const Texture& src, int newWidth, int newHeight, Filter filter, Options opt = {},
+                                std::string* error = nullptr);
+// Resizes the texture's pixels; its drawn copy is refreshed on the next draw. Sprites cut from it
+// keep their pixel rectangles, which the caller adjusts. False (texture unchanged) on error.
+bool scaleInPlace(Texture& tex, int newWidth, int newHeight, Filter filter, Options opt = {},
+                  std::string* error = nullptr);
+
+}  // namespace eng::texscale
