@@ -6,6 +6,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_dispatcher.h"
 #include "engine/ui/layout_group.h"
+#include "engine/ui/particles.h"
 #include "engine/ui/rect_layout.h"
 #include "engine/ui/renderer.h"
 #include "engine/ui/scroll_view.h"
