@@ -11,5 +11,6 @@
 #include "engine/ui/renderer.h"
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/text.h"
+#include "engine/ui/timeline.h"
 #include "engine/ui/tween.h"
 #include "engine/ui/ui_system.h"
