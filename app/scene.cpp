@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/cli.h"
-#include "app/palette.h"
+#include "app/layout_types.h"
 #include "app/scene_game.h"
 #include "app/scene_home.h"
 #include "app/scene_startup.h"
@@ -18,6 +18,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/theme.h"
 #include "engine/ui/ui.h"
 #include "levels/level_reader.h"
 #include "levels/profile_manager.h"
@@ -139,6 +140,7 @@ private:
 };
 
 bool buildGameScene(Engine& e, const Options& options) {
+    registerLayoutTypes();
     std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
     platform::analytics::setOutputPath((std::filesystem::path(dataDir) / "analytics.jsonl").string());
 
@@ -147,9 +149,12 @@ bool buildGameScene(Engine& e, const Options& options) {
     auto* scaler = canvasObj->addComponent<CanvasScaler>();
     scaler->setReferenceResolution({1080, 1920});
     scaler->setMatchWidthOrHeight(0.5f);
+    // Any window shape shows the whole portrait game, on the background colour around it.
+    scaler->setMode(CanvasScaler::Mode::Letterbox);
+    if (auto* ui = UiSystem::current()) ui->clearColor = Theme::current().paletteColor("background");
     Object* bg = e.createObject("Background", canvasObj);
     bg->rect.stretch();
-    bg->addComponent<Image>()->setColor(palette::kBackground);
+    bg->addComponent<Image>()->setColor(Theme::current().paletteColor("background"));
 
     // Services, in the order their creation steps depend on each other: the language first (the
     // progress keys carry its code), then the profile, the controller and the rest.

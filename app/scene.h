@@ -1,14 +1,7 @@
 #pragma once
-// The whole game scene: the canvas, the services, every screen, and the hooks through which the
-// command line (scripts, autoplay) reaches the game.
-//
-//   Canvas                      root canvas, 1080 x 1920 design units
-//     Background
-//     HomeScreen                title, level, Play
-//     GameScreen, LevelComplete (app/scene_game.h)
-//     ForcedPrivacyPolicy, PrivacyPolicy, FadeOverlay (app/scene_startup.h)
-//   Services                    the single-instance services
-//   FirstStart                  privacy gate and remote configuration
+// The whole game scene: the canvas, the services, every screen (from the layout files in
+// content/Prefabs/UIScreens/), and the hooks through which the command line (scripts, autoplay)
+// reaches the game. `wordsight --dump-tree` prints the assembled tree; tests keep reference dumps.
 namespace eng {
 class Engine;
 class Object;

@@ -1,12 +1,5 @@
 #pragma once
-// A plain home screen: the title, the level the player is on, and the Play button that opens the
-// game screen.
-//
-//   HomeScreen
-//     Title
-//     Preview/Picture0..3   the pictures of the level the player is on
-//     Level          "Level N" (txtHomeLevel)
-//     Play           shows the game screen (txtPlay)
+// The home screen, from its layout file (content/Prefabs/UIScreens/HomeScreen.json).
 namespace eng {
 class Object;
 }

@@ -1,15 +1,7 @@
 #pragma once
 // Scene pieces of the start-up: the forced first-run privacy screen, the privacy screen opened from
-// the settings, the fading overlay, and the start-up object wired to them. Each screen is built
-// inactive on the given canvas; labels are named by their string tags for the localised-text
-// components.
-//
-//   ForcedPrivacyPolicy                    PrivacyPolicy component
-//     Panel/txtPrivacyTitle, Panel/txtPrivacyText
-//     Panel/Accept (txtAccept)             raises the privacy-accepted event
-//     Panel/Decline (txtNo)                quits the game
-//   PrivacyPolicy                          the same texts, Panel/Close (txtClose)
-//   FadeOverlay                            Desaparece over a full-screen image
+// the settings and the fading overlay (layout files in content/Prefabs/UIScreens/), and the
+// start-up object wired to them.
 #include <memory>
 
 #include "events/game_event.h"

@@ -29,6 +29,7 @@ std::shared_ptr<LocalizationInfo> parseInfo(const nlohmann::json& j) {
         lang.LangaugeCode = l.value("languageCode", std::string());
         lang.flagPath = l.value("flag", std::string());
         lang.isAvailable = l.value("available", false);
+        lang.fillerLetters = l.value("fillerLetters", std::string());
         if (!lang.flagPath.empty()) lang.imgFlag = eng::Resources::loadSprite(lang.flagPath);
         info->LanguageList.push_back(std::move(lang));
     }

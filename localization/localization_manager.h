@@ -27,6 +27,7 @@ struct Langauge {
     std::shared_ptr<eng::Sprite> imgFlag;
     std::string flagPath;  // where imgFlag came from ("Pictures/Flags/GB")
     bool isAvailable = false;
+    std::string fillerLetters;  // the language's own letters beyond A to Z, dealt as fillers too
 };
 
 // The authored list of languages, content/Data/LocalizationInfo.json.

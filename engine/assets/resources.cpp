@@ -361,13 +361,28 @@ void Resources::registerTemplate(const std::string& path, std::unique_ptr<Object
     s.templates[path] = std::move(tmpl);
 }
 
-const Object* Resources::loadTemplate(const std::string& path) {
+const Object* Resources::findTemplate(const std::string& path) {
     auto& s = state();
-    {
-        std::lock_guard lock(s.mutex);
-        auto it = s.templates.find(path);
-        if (it != s.templates.end() && it->second) return it->second.get();
-    }
+    std::lock_guard lock(s.mutex);
+    auto it = s.templates.find(path);
+    return it != s.templates.end() && it->second ? it->second.get() : nullptr;
+}
+
+namespace {
+std::function<bool(const std::string&)>& templateFactory() {
+    static std::function<bool(const std::string&)> f;
+    return f;
+}
+}  // namespace
+
+void Resources::setTemplateFactory(std::function<bool(const std::string& path)> factory) {
+    templateFactory() = std::move(factory);
+}
+
+const Object* Resources::loadTemplate(const std::string& path) {
+    if (const Object* t = findTemplate(path)) return t;
+    if (auto& factory = templateFactory(); factory && factory(path))
+        if (const Object* t = findTemplate(path)) return t;
     Log::warning("Resources: template '" + path + "' not found");
     return nullptr;
 }

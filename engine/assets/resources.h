@@ -55,6 +55,11 @@ public:
     // Screen templates by path ("Prefabs/UIScreens/..."), registered by the scene code at start-up.
     static void registerTemplate(const std::string& path, std::unique_ptr<Object> tmpl);
     static const Object* loadTemplate(const std::string& path);
+    // Registered, without a warning when not; nullptr then.
+    static const Object* findTemplate(const std::string& path);
+    // Asked for a template that is not registered (the UI builds layout files this way); it
+    // registers the template and returns true, or returns false.
+    static void setTemplateFactory(std::function<bool(const std::string& path)> factory);
     static void clearTemplates();
 
     // Unloads every asset nothing else holds.

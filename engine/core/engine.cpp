@@ -67,7 +67,11 @@ Object* Engine::instantiate(const Object& source, Object* parent) {
     while (!stack.empty()) {
         Object* o = stack.back();
         stack.pop_back();
-        for (auto& c : o->components_) c->remap(map);
+        CloneRemapHook hook = cloneRemapHook();
+        for (auto& c : o->components_) {
+            c->remap(map);
+            if (hook) hook(*c, map);
+        }
         for (auto& ch : o->children_) stack.push_back(ch.get());
     }
     Object* o = owned.get();

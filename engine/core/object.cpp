@@ -83,6 +83,22 @@ std::unique_ptr<Object> Object::makeTemplate(std::string name) {
     return o;
 }
 
+Object* Object::addTemplateChild(std::string name) {
+    if (engine_) return nullptr;
+    auto child = std::make_unique<Object>(std::move(name));
+    child->activeInHierarchy_ = false;
+    child->parent_ = this;
+    children_.push_back(std::move(child));
+    return children_.back().get();
+}
+
+namespace {
+CloneRemapHook g_cloneRemapHook = nullptr;
+}  // namespace
+
+void setCloneRemapHook(CloneRemapHook hook) { g_cloneRemapHook = hook; }
+CloneRemapHook cloneRemapHook() { return g_cloneRemapHook; }
+
 std::string Object::path() const {
     std::string p = name_;
     for (const Object* o = parent_; o; o = o->parent_) p = o->name_ + "/" + p;

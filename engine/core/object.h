@@ -97,6 +97,12 @@ private:
     std::unordered_map<const Component*, Component*> components_;
 };
 
+// Called for every component of a copy after its own remap(): lets the UI re-point references that
+// layout files bound on components whose remap() does not know of them.
+using CloneRemapHook = void (*)(Component&, const CloneMap&);
+void setCloneRemapHook(CloneRemapHook hook);
+CloneRemapHook cloneRemapHook();
+
 class Component {
 public:
     Component() = default;
@@ -178,6 +184,9 @@ public:
 
     // A detached object (a template): in no scene, no lifecycle calls.
     static std::unique_ptr<Object> makeTemplate(std::string name);
+    // A new last child of an object outside the scene (building a template); nullptr in the scene,
+    // where Engine::createObject is the way.
+    Object* addTemplateChild(std::string name);
 
     const std::string& name() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }

@@ -14,6 +14,7 @@
 #include "localization/localization_manager.h"
 #include "platform/analytics.h"
 #include "puzzle/game_play.h"
+#include "puzzle/game_screen_widgets.h"
 #include "puzzle/help.h"
 #include "puzzle/input_manager.h"
 #include "puzzle/puzzle_grid.h"
@@ -316,12 +317,12 @@ TEST_F(GameScreen, PicturesAreNeverMissingAFrameWithoutAWarning) {
 }
 
 TEST(FillerAlphabet, AddsEachLanguagesOwnLetters) {
-    auto sv = ws::app::FillerAlphabet("SV");
+    auto sv = puzzle::FillerAlphabet("SV");
     EXPECT_EQ(sv.size(), 29u);
     EXPECT_NE(std::find(sv.begin(), sv.end(), U'Ö'), sv.end());
-    EXPECT_EQ(ws::app::FillerAlphabet("EN").size(), 26u);
+    EXPECT_EQ(puzzle::FillerAlphabet("EN").size(), 26u);
     for (const char* code : {"EN", "ES", "FR", "IT", "DE", "SV"}) {
-        auto set = ws::app::FillerAlphabet(code);
+        auto set = puzzle::FillerAlphabet(code);
         EXPECT_EQ(std::set<char32_t>(set.begin(), set.end()).size(), set.size()) << code;
         EXPECT_GE(set.size(), 14u) << code;
     }

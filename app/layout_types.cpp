@@ -1,0 +1,22 @@
+#include "app/layout_types.h"
+
+#include "engine/ui/layout.h"
+#include "localization/localization_layout.h"
+#include "puzzle/puzzle_layout.h"
+#include "screens/screens_layout.h"
+#include "services/services_layout.h"
+
+namespace ws::app {
+
+void registerLayoutTypes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    RegisterLocalizationLayoutTypes();
+    RegisterPuzzleLayoutTypes();
+    RegisterScreenLayoutTypes();
+    RegisterServiceLayoutTypes();
+    eng::ui::installLayoutTemplates();
+}
+
+}  // namespace ws::app

@@ -1,0 +1,88 @@
+#include "engine/ui/shapes.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <vector>
+
+#include "engine/assets/texture.h"
+
+namespace eng::ui {
+
+namespace {
+
+void paintRoundedRect(SDL_Surface* s, const RoundedRectSpec& spec) {
+    const int w = spec.width, h = spec.height, lip = spec.lip, stroke = spec.stroke;
+    const float r = static_cast<float>(std::min(spec.radius, std::min(w, h) / 2));
+    auto distance = [&](float px, float py, float inset) {
+        // Signed distance to the rounded rectangle shrunk by `inset`; negative inside.
+        float rr = std::max(r - inset, 0.f);
+        float hx = w * 0.5f - inset, hy = h * 0.5f - inset;
+        float qx = std::fabs(px - w * 0.5f) - (hx - rr), qy = std::fabs(py - h * 0.5f) - (hy - rr);
+        float ox = std::max(qx, 0.f), oy = std::max(qy, 0.f);
+        return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.f) - rr;
+    };
+    auto coverage = [](float d) { return std::clamp(0.5f - d, 0.f, 1.f); };
+    auto alpha = [&](int x, int y) {
+        float px = x + 0.5f, py = y + 0.5f;
+        float a = coverage(distance(px, py, 0));
+        if (stroke > 0) a = std::min(a, 1.f - coverage(distance(px, py, static_cast<float>(stroke))));
+        return static_cast<std::uint32_t>(std::lround(a * 255));
+    };
+    // Beyond `edge` from both borders the shape is flat: on a column between the corners the alpha
+    // depends on y alone, on a row between them on x alone. Only the four corner squares need the
+    // distance per pixel.
+    const int edge = static_cast<int>(r) + stroke + 2;
+    const bool midCols = edge < w - edge, midRows = edge < h - edge;
+    std::vector<std::uint32_t> colAlpha(h), rowAlpha(w);
+    if (midCols)
+        for (int y = 0; y < h; ++y) colAlpha[y] = alpha(edge, y);
+    if (midRows)
+        for (int x = 0; x < w; ++x) rowAlpha[x] = alpha(x, edge);
+    const std::uint32_t ashift = s->format->Ashift, amask = s->format->Amask;
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
+        std::uint8_t shade = (lip > 0 && y >= h - lip) ? 206 : 255;
+        const std::uint32_t rgb = SDL_MapRGBA(s->format, shade, shade, shade, 255) & ~amask;
+        const bool midRow = midRows && y >= edge && y < h - edge;
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t a;
+            if (midCols && x >= edge && x < w - edge) {
+                if (midRow) {  // the flat middle: one value for the whole run
+                    std::fill(row + x, row + (w - edge), rgb | (colAlpha[y] << ashift));
+                    x = w - edge - 1;
+                    continue;
+                }
+                a = colAlpha[y];
+            } else if (midRow) {
+                a = rowAlpha[x];
+            } else {
+                a = alpha(x, y);
+            }
+            row[x] = rgb | (a << ashift);
+        }
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<Sprite> roundedRectSprite(const RoundedRectSpec& spec, const std::string& name) {
+    static std::mutex mutex;
+    static std::map<std::tuple<int, int, int, int, int>, std::weak_ptr<Sprite>> made;
+    const auto key = std::make_tuple(spec.width, spec.height, spec.radius, spec.lip, spec.stroke);
+    std::lock_guard lock(mutex);
+    if (auto hit = made[key].lock()) return hit;
+    const RoundedRectSpec s = spec;
+    auto sprite = Sprite::whole(
+        Texture::deferred(std::max(1, s.width), std::max(1, s.height), [s](SDL_Surface* surf) { paintRoundedRect(surf, s); },
+                          name));
+    made[key] = sprite;
+    return sprite;
+}
+
+}  // namespace eng::ui

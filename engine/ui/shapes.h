@@ -1,0 +1,25 @@
+#pragma once
+// Procedural sprites shared by every screen: anti-aliased rounded rectangles and their outlines.
+#include <memory>
+#include <string>
+
+namespace eng {
+struct Sprite;
+}
+
+namespace eng::ui {
+
+struct RoundedRectSpec {
+    int width = 100, height = 100;
+    int radius = 0;
+    int lip = 0;     // a darker band this many pixels high at the bottom, for a raised look
+    int stroke = 0;  // > 0: only an outline this wide
+    bool operator==(const RoundedRectSpec&) const = default;
+};
+
+// A white sprite tinted by the Image colour, drawn whole at its design size rather than nine-sliced:
+// one quad per widget leaves no seams between patches at fractional scales. The pixels are painted
+// when the sprite is first drawn. The same spec gives the same sprite while anyone holds it.
+std::shared_ptr<Sprite> roundedRectSprite(const RoundedRectSpec& spec, const std::string& name = {});
+
+}  // namespace eng::ui

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the screens' components with the layout loader.
+void RegisterScreenLayoutTypes();

@@ -1,0 +1,28 @@
+#include "services/services_layout.h"
+
+#include "engine/ui/layout_schema.h"
+#include "events/game_event_caller.h"
+#include "puzzle/input_manager.h"
+#include "services/privacy_policy.h"
+
+void RegisterServiceLayoutTypes() {
+    using eng::ui::Schema;
+    using com::Tarvix::GameEvents::GameEventCaller;
+    auto& r = eng::ui::LayoutRegistry::instance();
+    r.add<PrivacyPolicy>("PrivacyPolicy", [](Schema<PrivacyPolicy>& s) {
+        s.handler("OnCloseButtonPressed", &PrivacyPolicy::OnCloseButtonPressed)
+            .handler("OnDecline", &PrivacyPolicy::OnDecline)
+            // Accept raises the privacy-accepted event of the event caller on the notice.
+            .handler("OnAcceptButtonPressed", [](PrivacyPolicy& p) {
+                if (!InputManager::Instance()->canInput(0, true)) return;
+                if (auto* caller = p.object()->getComponentInChildren<GameEventCaller>(true)) caller->Raise();
+            });
+    });
+    r.add<Desaparece>("Desaparece", [](Schema<Desaparece>& s) {
+        s.field("objetoDesaparece", &Desaparece::objetoDesaparece)
+            .field("tiempoDesaparece", &Desaparece::tiempoDesaparece)
+            .field("colorA", &Desaparece::colorA)
+            .field("colorB", &Desaparece::colorB);
+    });
+    r.add<GameEventCaller>("GameEventCaller", {});
+}
