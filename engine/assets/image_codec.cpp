@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/assets/settings.h"
 #include "engine/core/shared_library.h"
 
 namespace eng::image {
@@ -73,6 +74,16 @@ SDL_Surface* decodePng(const void* data, size_t size, PngErrors& err, SDL_Surfac
     png_uint_32 w = 0, h = 0;
     int depth = 0, type = 0, interlace = 0;
     png_get_IHDR(png, info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
+    // Refused before anything is allocated for the pixels; the message string is gone before the jump.
+    bool tooLarge = false;
+    {
+        std::string why = sizeProblem(w, h);
+        if (!why.empty()) {
+            std::snprintf(err.message, sizeof err.message, "%s", why.c_str());
+            tooLarge = true;
+        }
+    }
+    if (tooLarge) png_longjmp(png, 1);
     png_set_strip_16(png);
     png_set_packing(png);
     if (type == PNG_COLOR_TYPE_PALETTE || type == PNG_COLOR_TYPE_GRAY || png_get_valid(png, info, PNG_INFO_tRNS))
@@ -197,7 +208,16 @@ SDL_Surface* decode(const void* data, size_t size, std::string* error) {
     if (!lib) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     SDL_Surface* s = rw ? toRgba(lib->load(rw, 1)) : nullptr;
-    if (!s) fail(error, SDL_GetError());
+    if (!s) {
+        fail(error, SDL_GetError());
+        return nullptr;
+    }
+    // Other formats are sized by SDL_image as it decodes; the limit still keeps them off the screen.
+    if (std::string tooLarge = sizeProblem(s->w, s->h); !tooLarge.empty()) {
+        SDL_FreeSurface(s);
+        fail(error, tooLarge);
+        return nullptr;
+    }
     return s;
 }
 
@@ -252,10 +272,22 @@ bool pngSize(const std::string& path, int& w, int& h) {
                std::uint32_t(head[at + 3]);
     };
     std::uint32_t pw = be32(16), ph = be32(20);
-    if (pw == 0 || ph == 0 || pw > 0x7fff || ph > 0x7fff) return false;
+    if (pw == 0 || ph == 0 || pw > 0x7fffffff || ph > 0x7fffffff) return false;
     w = static_cast<int>(pw);
     h = static_cast<int>(ph);
     return true;
+}
+
+int maxPictureSide() {
+    int limit = Settings::getInt("maxPictureSide", kDefaultMaxPictureSide);
+    return limit > 0 ? limit : kDefaultMaxPictureSide;
+}
+
+std::string sizeProblem(long long w, long long h) {
+    const int limit = maxPictureSide();
+    if (w <= limit && h <= limit) return {};
+    return "it is " + std::to_string(w) + " x " + std::to_string(h) + " pixels, larger than the limit of " +
+           std::to_string(limit) + " pixels a side (setting maxPictureSide)";
 }
 
 bool savePng(SDL_Surface* s, const std::string& path, std::string* error) {

@@ -17,8 +17,16 @@ SDL_Surface* load(const std::string& path, std::string* error = nullptr);
 bool loadPngInto(const std::string& path, SDL_Surface* target, std::string* error = nullptr);
 
 // The size a PNG file announces in its header (read without decoding); false when the file is
-// not a PNG or too short to say.
+// not a PNG or too short to say. The size is what the header claims, however large.
 bool pngSize(const std::string& path, int& w, int& h);
+
+// Pictures wider or taller than this many pixels are refused before they are decoded: a header can
+// claim any size, and one of 23200 x 23200 would take gigabytes. The setting "maxPictureSide" in
+// content/settings.json, else kDefaultMaxPictureSide.
+constexpr int kDefaultMaxPictureSide = 4096;
+int maxPictureSide();
+// Why a picture of this size is refused ("" when it is not).
+std::string sizeProblem(long long w, long long h);
 
 // PNG of any surface (converted to RGBA first when needed).
 bool savePng(SDL_Surface* s, const std::string& path, std::string* error = nullptr);

@@ -249,6 +249,10 @@ std::shared_ptr<Texture> Resources::loadTexture(const std::string& path) {
     std::shared_ptr<Texture> t;
     int w = 0, h = 0;
     if (image::pngSize(file, w, h)) {
+        if (std::string tooLarge = image::sizeProblem(w, h); !tooLarge.empty()) {
+            Log::warning("Resources: picture '" + path + "' (" + file + ") not loaded: " + tooLarge);
+            return nullptr;
+        }
         // Decoded when first drawn (started on a worker as the frame that draws it begins): a
         // screen loads its pictures when it is built, most screens are not up at start-up, and
         // a 256 x 256 picture takes a millisecond or two to decode. A file that has gone bad by

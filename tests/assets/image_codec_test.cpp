@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,10 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include "engine/assets/resources.h"
+#include "engine/assets/settings.h"
+#include "engine/core/log.h"
 
 namespace fs = std::filesystem;
 
@@ -165,6 +170,74 @@ TEST(ImageCodecTest, OtherFormatsGoThroughSdlImage) {
     fs::remove(file);
     SDL_FreeSurface(jpg);
     SDL_FreeSurface(src);
+}
+
+// A real PNG whose header is patched to claim another size (CRC mended, so only the size is wrong).
+std::string claimingSize(std::string png, std::uint32_t w, std::uint32_t h) {
+    auto put32 = [&](size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>(v >> (24 - 8 * i));
+    };
+    put32(16, w);
+    put32(20, h);
+    put32(29, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17)));
+    return png;
+}
+
+TEST(ImageCodecTest, PicturesClaimingMoreThanTheSizeLimitAreRefusedBeforeDecoding) {
+    const std::string small = makePng(PNG_FORMAT_RGBA, 16, 16);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int limit;  // 0: the default
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a header claiming 23200 x 23200", claimingSize(small, 23200, 23200), 0, true},
+        {"a header claiming a million wide", claimingSize(small, 1000000, 16), 0, true},
+        {"one side over the limit", makePng(PNG_FORMAT_GRAY, 4097, 1), 0, true},
+        {"exactly the limit", makePng(PNG_FORMAT_GRAY, 4096, 1), 0, false},
+        {"the content's largest", makePng(PNG_FORMAT_GRAY, 512, 512), 0, false},
+        {"a lower limit from the settings", makePng(PNG_FORMAT_GRAY, 65, 8), 64, true},
+        {"within a lower limit", makePng(PNG_FORMAT_GRAY, 64, 64), 64, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::Settings::clearOverrides();
+        if (c.limit) eng::Settings::set("maxPictureSide", std::to_string(c.limit));
+        std::string error;
+        SDL_Surface* s = eng::image::decode(c.bytes.data(), c.bytes.size(), &error);
+        EXPECT_EQ(s == nullptr, c.refused) << error;
+        if (c.refused) {
+            EXPECT_NE(error.find("larger than the limit"), std::string::npos) << error;
+        }
+        SDL_FreeSurface(s);
+    }
+    eng::Settings::clearOverrides();
+}
+
+TEST(ImageCodecTest, AContentPictureClaimingAHugeSizeIsRefusedWithAWarningNamingTheFile) {
+    // The resource loader reads only the header before it sizes the picture: the crash was there.
+    std::string tmpl = (fs::temp_directory_path() / "ws-bigpng-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const fs::path root = tmpl;
+    fs::create_directories(root / "Pictures");
+    std::ofstream(root / "Pictures/huge.png", std::ios::binary) << claimingSize(makePng(PNG_FORMAT_RGBA, 16, 16), 23200, 23200);
+    std::ofstream(root / "Pictures/fine.png", std::ios::binary) << makePng(PNG_FORMAT_RGBA, 16, 16);
+    std::ofstream(root / "settings.json") << "{}";
+    const std::string oldRoot = eng::Resources::root();
+    eng::Resources::setRoot(root.string());
+    {
+        eng::LogCapture log;
+        EXPECT_EQ(eng::Resources::loadTexture("Pictures/huge"), nullptr);
+        EXPECT_EQ(eng::Resources::loadSprite("Pictures/huge"), nullptr);
+        EXPECT_TRUE(log.contains(eng::LogLevel::Warning, (root / "Pictures/huge.png").string() +
+                                                             ") not loaded: it is 23200 x 23200 pixels"));
+        auto fine = eng::Resources::loadTexture("Pictures/fine");
+        ASSERT_NE(fine, nullptr);
+        EXPECT_EQ(fine->width(), 16);
+    }
+    eng::Resources::setRoot(oldRoot);
+    fs::remove_all(root);
 }
 
 }  // namespace
