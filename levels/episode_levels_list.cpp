@@ -18,6 +18,20 @@ int EpisodeLevelsList::GetLevels(int currentEpisode) const {
     return -1;
 }
 
+EpisodeLevelsList::Position EpisodeLevelsList::NearestPlayable(int episode, int level) const {
+    const EpisodeData* first = nullptr;  // lowest numbered episode with levels
+    const EpisodeData* below = nullptr;  // highest numbered one under `episode`
+    for (const auto& e : episodes) {
+        if (e.levelsNumber <= 0) continue;
+        if (e.episodeNumber == episode) return {episode, level < 1 ? 1 : level > e.levelsNumber ? e.levelsNumber : level};
+        if (!first || e.episodeNumber < first->episodeNumber) first = &e;
+        if (e.episodeNumber < episode && (!below || e.episodeNumber > below->episodeNumber)) below = &e;
+    }
+    if (below) return {below->episodeNumber, below->levelsNumber};
+    if (first) return {first->episodeNumber, 1};
+    return {};
+}
+
 std::shared_ptr<EpisodeLevelsList> EpisodeLevelsList::Load(const std::string& path) {
     return eng::Resources::loadAsset<EpisodeLevelsList>(path, &EpisodeLevelsList::Parse);
 }

@@ -1,7 +1,10 @@
 #pragma once
 // Authored level content: one episode asset per "Levels/Episode-N" listing its levels in play order.
-// Records are plain data filled by the content loader; game code changes `answer` (and the level
-// re-ordering rewrites `levelNumber`) in place on the shared in-memory record.
+// Records are plain data filled by the content loader; game code changes `answer` in place on the
+// shared in-memory record. The remote re-ordering moves records and gives a renumbered level a new
+// record, so the level a player holds never changes under them.
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,10 +42,62 @@ struct Level {
     std::vector<LocalizedAnswer> localizedAnswers;
 };
 
+// An episode's levels in play order. Each level is a record of its own (held by pointer), so moving
+// levels around never moves a record somebody holds; reading and iterating give the levels
+// themselves, like a vector of Level.
+class LevelList {
+public:
+    using Records = std::vector<std::shared_ptr<Level>>;
+
+    template <typename Base, typename Value>
+    class Iter {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Level;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Value*;
+        using reference = Value&;
+        Iter() = default;
+        explicit Iter(Base it) : it_(it) {}
+        reference operator*() const { return **it_; }
+        pointer operator->() const { return it_->get(); }
+        Iter& operator++() {
+            ++it_;
+            return *this;
+        }
+        Iter operator++(int) { return Iter(it_++); }
+        bool operator==(const Iter& o) const { return it_ == o.it_; }
+
+    private:
+        Base it_{};
+    };
+    using iterator = Iter<Records::iterator, Level>;
+    using const_iterator = Iter<Records::const_iterator, const Level>;
+
+    size_t size() const { return records_.size(); }
+    bool empty() const { return records_.empty(); }
+    Level& operator[](size_t i) { return *records_[i]; }
+    const Level& operator[](size_t i) const { return *records_[i]; }
+    void push_back(Level level) { records_.push_back(std::make_shared<Level>(std::move(level))); }
+    void clear() { records_.clear(); }
+    iterator begin() { return iterator(records_.begin()); }
+    iterator end() { return iterator(records_.end()); }
+    const_iterator begin() const { return const_iterator(records_.begin()); }
+    const_iterator end() const { return const_iterator(records_.end()); }
+
+    // The record at position i, for whoever keeps the level beyond the list's next change.
+    const std::shared_ptr<Level>& share(size_t i) const { return records_[i]; }
+    // The records themselves, for the re-ordering.
+    Records& records() { return records_; }
+
+private:
+    Records records_;
+};
+
 struct LevelInfo {
     int episodeNumber = 0;
     std::string episodeName;
-    std::vector<Level> allLevels;
+    LevelList allLevels;
 
     int LevelsCount() const { return static_cast<int>(allLevels.size()); }
 

@@ -34,12 +34,13 @@ std::shared_ptr<Level> LevelReader::ReadLevel() {
         eng::Log::warning("LevelReader: no episode at " + asset + ", level " + number + " cannot be played");
         return nullptr;
     }
-    Level* level = nullptr;
-    for (auto& l : currentEpisodeInfo->allLevels)
-        if (l.levelNumber == number) {
-            level = &l;
+    std::shared_ptr<Level> held;
+    for (size_t i = 0; i < currentEpisodeInfo->allLevels.size(); ++i)
+        if (currentEpisodeInfo->allLevels[i].levelNumber == number) {
+            held = currentEpisodeInfo->allLevels.share(i);
             break;
         }
+    Level* level = held.get();
     if (!level) {
         eng::Log::warning("LevelReader: " + asset + " has no level " + number);
         return nullptr;
@@ -92,8 +93,8 @@ std::shared_ptr<Level> LevelReader::ReadLevel() {
     } else if (game && game->answerPanel) {
         game->answerPanel->PrepareAnswerPanel(letters);
     }
-    // Shares ownership of the episode record, so the level stays valid while anyone plays it.
-    return std::shared_ptr<Level>(currentEpisodeInfo, level);
+    // The level's own record: a re-ordering of the episode while it is played leaves it as it is.
+    return held;
 }
 
 eng::Routine LevelReader::UnloadLevel() { co_await eng::wait_seconds(0.05); }

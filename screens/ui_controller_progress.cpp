@@ -1,4 +1,5 @@
 // The saved play position, kept per language under keys suffixed by the language code.
+#include "engine/core/log.h"
 #include "engine/store/key_value_store.h"
 #include "foundation/ui_extentions.h"
 #include "localization/localization_manager.h"
@@ -19,6 +20,20 @@ void UIController::SetCurrentLevel() {
     const std::string code = languageCode();
     currentProgressEpisode = prefs.getInt(EpisodeKey(code), 1);
     currentProgressLevel = prefs.getInt(LevelKey(code), 1);
+    // Saved progress outside the content (a damaged value, or an update with fewer episodes) would
+    // open a puzzle with no level. Play the nearest level there is; the stored value is left alone
+    // (only a solved level writes progress), so a later update that has the level again finds it.
+    if (episodeLevelList && !episodeLevelList->episodes.empty()) {
+        auto near = episodeLevelList->NearestPlayable(currentProgressEpisode, currentProgressLevel);
+        if (near.episode != currentProgressEpisode || near.level != currentProgressLevel) {
+            eng::Log::warning("Saved progress (" + code + ") points at episode " + std::to_string(currentProgressEpisode) +
+                              ", level " + std::to_string(currentProgressLevel) +
+                              ", which the game does not have; playing episode " + std::to_string(near.episode) +
+                              ", level " + std::to_string(near.level));
+            currentProgressEpisode = near.episode;
+            currentProgressLevel = near.level;
+        }
+    }
     currentEpisode = currentProgressEpisode;
     currentLevel = currentProgressLevel;
     currentPlayingLevel = totalPlayedLevel = episodes().GetCompletedLevels(currentProgressLevel, currentProgressEpisode);

@@ -122,19 +122,28 @@ void FirstStart::ChangeLevelsOrder() {
         pairs.emplace_back(item.levelResult, item.newIdx);
     }
 
-    std::map<std::string, Level> moved;
-    auto& levels = episode.allLevels;
+    // Records move, they are not copied over one another: a level being played keeps its record.
+    std::map<std::string, std::shared_ptr<Level>> moved;
+    auto& levels = episode.allLevels.records();
     for (size_t i = levels.size(); i-- > 0;) {
-        if (std::find(toMove.begin(), toMove.end(), levels[i].defaultAnswer) == toMove.end()) continue;
-        moved.emplace(levels[i].defaultAnswer, std::move(levels[i]));
+        if (std::find(toMove.begin(), toMove.end(), levels[i]->defaultAnswer) == toMove.end()) continue;
+        moved.emplace(levels[i]->defaultAnswer, levels[i]);
         levels.erase(levels.begin() + static_cast<std::ptrdiff_t>(i));
     }
 
     std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     for (const auto& [answer, idx] : pairs) {
         auto pos = std::min(static_cast<size_t>(idx - 1), levels.size());
-        levels.insert(levels.begin() + static_cast<std::ptrdiff_t>(pos), std::move(moved.at(answer)));
+        levels.insert(levels.begin() + static_cast<std::ptrdiff_t>(pos), moved.at(answer));
     }
-    for (size_t i = 0; i < levels.size(); ++i) levels[i].levelNumber = std::to_string(i + 1);
+    // A level whose number changes gets a new record with the new number: whoever holds the old one
+    // (the game screen) keeps the level, number and all, until it loads the next level.
+    for (size_t i = 0; i < levels.size(); ++i) {
+        std::string number = std::to_string(i + 1);
+        if (levels[i]->levelNumber == number) continue;
+        auto renumbered = std::make_shared<Level>(*levels[i]);
+        renumbered->levelNumber = std::move(number);
+        levels[i] = std::move(renumbered);
+    }
     eng::Log::info(std::string(kTag) + "Finalized level Changes");
 }

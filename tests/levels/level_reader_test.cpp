@@ -9,6 +9,7 @@
 #include "levels/level_reader.h"
 #include "localization/localization_manager.h"
 #include "screens/ui_controller.h"
+#include "services/first_start.h"
 
 namespace fs = std::filesystem;
 
@@ -133,6 +134,34 @@ TEST_F(Reader, OneEpisodeRecordIsHeldAndSharedAcrossReads) {
     ASSERT_TRUE(other);
     EXPECT_EQ(reader->currentEpisode()->episodeNumber, 2);
     EXPECT_EQ(first->answer, "changed");  // the level handed out keeps its episode alive
+}
+
+TEST_F(Reader, AReorderWhileALevelIsPlayedLeavesThatLevelAndAppliesFromTheNextRead) {
+    // The remote configuration can arrive seconds after start, when the player is already on a level.
+    auto playing = read(1, 2);
+    ASSERT_TRUE(playing);
+    ASSERT_EQ(playing->defaultAnswer, "Dog");
+    auto* start = e.createObject("Start");
+    start->setActive(false);
+    auto* fs = start->addComponent<FirstStart>();
+    fs->lvlContent = LevelInfo::Load(1);
+    eng::KeyValueStore::prefs().setString("levels_order_change", R"({"items":[{"levelResult":"sun","newIdx":1}]})");
+    fs->ChangeLevelsOrder();
+
+    // The held level is still the one on screen, number and all; the answer check compares with it.
+    EXPECT_EQ(playing->defaultAnswer, "Dog");
+    EXPECT_EQ(playing->answer, "Dog");
+    EXPECT_EQ(playing->levelNumber, "2");
+    EXPECT_EQ(playing->allPictures.size(), 4u);
+
+    // The next load follows the new order: sun, CAT, Dog.
+    auto next = read(1, 3);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->defaultAnswer, "Dog");
+    EXPECT_EQ(next->levelNumber, "3");
+    auto first = read(1, 1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->defaultAnswer, "sun");
 }
 
 TEST_F(Reader, SixLanguagesKeepTheirLetterCounts) {

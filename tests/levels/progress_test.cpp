@@ -89,6 +89,62 @@ TEST_F(Progress, StartResumesTheStoredPositionWithRealEpisodeSizes) {
     EXPECT_EQ(ui->totalPlayedLevel, 45);
 }
 
+TEST_F(Progress, SavedProgressOutsideTheContentPlaysTheNearestLevelAndIsNotWrittenBack) {
+    struct Case {
+        const char* what;
+        int episode, level;            // stored
+        int playEpisode, playLevel;    // played
+    } cases[] = {
+        {"an episode the content no longer has", 99, 5, 3, 25},
+        {"episode zero", 0, 4, 1, 1},
+        {"a negative episode", -3, 4, 1, 1},
+        {"a negative level", 2, -7, 2, 1},
+        {"level zero", 2, 0, 2, 1},
+        {"the largest int as level", 1, 2147483647, 1, 20},
+        {"the largest int as episode", 2147483647, 1, 3, 25},
+        {"one past the episode's last level", 2, 21, 2, 20},
+        {"a gap in the numbering", 5, 3, 3, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prefs().setInt("currentEpisode_EN", c.episode);
+        prefs().setInt("currentLevel_EN", c.level);
+        eng::LogCapture log;
+        UIController* ui = controller({{1, 20}, {2, 20}, {3, 25}, {6, 0}});
+        EXPECT_EQ(ui->currentProgressEpisode, c.playEpisode);
+        EXPECT_EQ(ui->currentProgressLevel, c.playLevel);
+        EXPECT_EQ(ui->currentEpisode, c.playEpisode);
+        EXPECT_EQ(ui->currentLevel, c.playLevel);
+        EXPECT_EQ(ui->currentPlayingLevel, ui->episodeLevelList->GetCompletedLevels(c.playLevel, c.playEpisode));
+        EXPECT_TRUE(log.contains(eng::LogLevel::Warning, "points at episode " + std::to_string(c.episode) + ", level " +
+                                                             std::to_string(c.level)));
+        // Nothing is written until a level is solved.
+        EXPECT_EQ(prefs().getInt("currentEpisode_EN"), c.episode);
+        EXPECT_EQ(prefs().getInt("currentLevel_EN"), c.level);
+        eng::destroy(ui->object());
+        e.step(kFrame);
+    }
+}
+
+TEST_F(Progress, ASolvedLevelAfterClampingSavesAPlayablePosition) {
+    prefs().setInt("currentEpisode_EN", 1);
+    prefs().setInt("currentLevel_EN", -7);
+    UIController* ui = controller({{1, 20}, {2, 20}});
+    ui->OnLevelCompleted(Level{});
+    EXPECT_EQ(prefs().getInt("currentEpisode_EN"), 1);
+    EXPECT_EQ(prefs().getInt("currentLevel_EN"), 2);
+}
+
+TEST_F(Progress, ProgressInsideTheContentIsTakenAsItIsWithoutANotice) {
+    prefs().setInt("currentEpisode_EN", 3);
+    prefs().setInt("currentLevel_EN", 25);
+    eng::LogCapture log;
+    UIController* ui = controller({{1, 20}, {2, 20}, {3, 25}});
+    EXPECT_EQ(ui->currentProgressEpisode, 3);
+    EXPECT_EQ(ui->currentProgressLevel, 25);
+    EXPECT_EQ(log.count(eng::LogLevel::Warning), 0u);
+}
+
 TEST_F(Progress, SolvingALevelTable) {
     struct Case {
         const char* what;
