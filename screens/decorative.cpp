@@ -1,0 +1,49 @@
+#include "screens/decorative.h"
+
+#include "engine/ui/animator.h"
+#include "engine/ui/canvas.h"
+#include "foundation/type_name.h"
+#include "screens/ui_controller.h"
+
+using eng::ui::Animator;
+
+void ButtonAnimation::awake() {
+    thisButton.reset(getComponent<eng::ui::Button>());
+    if (!getComponent<Animator>()) doAnimate = false;
+}
+
+void ButtonAnimation::start() {
+    if (auto* b = thisButton.get()) pressToken_ = b->onClick.add([this] { OnPress(); });
+}
+
+void ButtonAnimation::onDestroy() {
+    if (auto* b = thisButton.get(); b && pressToken_) b->onClick.remove(pressToken_);
+}
+
+void ButtonAnimation::OnPress() {
+    if (!doAnimate) return;
+    Animator* anim = getComponent<Animator>();
+    if (!anim) anim = obj().getComponentInChildren<Animator>();
+    if (!anim) return;
+    eng::Log::info(ObjectText(anim->object()));
+    anim->play("Press", 0);
+}
+
+void CanvasScaleSetter::start() {
+    float aspect;
+    if (UIController::Exists()) {
+        aspect = UIController::Instance()->screenAspect;
+    } else {
+        eng::Vec2 px = eng::engine().screenSize();
+        if (px.x <= 0) return;
+        aspect = px.y / px.x;
+    }
+    if (aspect <= kTallAspect) return;
+    if (auto* scaler = getComponent<eng::ui::CanvasScaler>()) scaler->setMatchWidthOrHeight(0);
+}
+
+void DespawnParticle::onEnable() {
+    if (!isInvoking("DesapwnParticle")) invoke("DesapwnParticle", despawnDelay, [this] { DesapwnParticle(); });
+}
+
+void DespawnParticle::DesapwnParticle() { obj().setActive(false); }

@@ -1,0 +1,107 @@
+// The decorative behaviours on the headless engine.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/ui/ui.h"
+#include "screens/decorative.h"
+
+using namespace eng::ui;
+
+namespace {
+
+std::shared_ptr<AnimationClip> pressClip() {
+    auto clip = std::make_shared<AnimationClip>();
+    clip->duration = 0.2f;
+    clip->tween("", AnimProperty::LocalScale, {1, 1}, {0.9f, 0.9f});
+    return clip;
+}
+
+class Decorative : public ::testing::Test {
+protected:
+    void SetUp() override { eng::Log::setEcho(false); }
+    eng::Engine e;
+};
+
+}  // namespace
+
+TEST_F(Decorative, ButtonAnimationPlaysPressOnlyWhenItsObjectHasAnAnimator) {
+    eng::LogCapture log;
+    auto* play = e.createObject("Play");
+    auto* button = play->addComponent<Button>();
+    play->addComponent<Animator>()->addState("Press", pressClip());
+    play->addComponent<ButtonAnimation>();
+    e.step(1.0 / 60);
+    button->click();
+    auto* anim = play->getComponent<Animator>();
+    EXPECT_EQ(anim->currentState(), "Press");
+    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "Play"));
+    e.advance(0.1);
+    button->click();  // from the start again
+    EXPECT_EQ(anim->stateTime(), 0);
+
+    // Only a child has an animator: never animates.
+    auto* other = e.createObject("Other");
+    auto* otherButton = other->addComponent<Button>();
+    auto* child = e.createObject("Icon", other);
+    auto* childAnim = child->addComponent<Animator>();
+    childAnim->addState("Press", pressClip());
+    auto* ba = other->addComponent<ButtonAnimation>();
+    e.step(1.0 / 60);
+    EXPECT_FALSE(ba->doAnimate);
+    otherButton->click();
+    EXPECT_FALSE(childAnim->isPlaying());
+
+    // Gone with its object's button still there: the press does not reach it.
+    e.destroy(play->getComponent<ButtonAnimation>());
+    e.step(1.0 / 60);
+    button->click();
+}
+
+TEST_F(Decorative, CanvasScaleSetterMatchesWidthOnlyOnScreensTallerThan186) {
+    struct Case {
+        eng::Vec2 screen;
+        float match;
+    };
+    const Case cases[] = {
+        {{1080, 1920}, 0.5f},  // 1.78
+        {{1000, 1860}, 0.5f},  // exactly 1.86
+        {{1080, 2160}, 0.f},   // 2.0
+        {{400, 600}, 0.5f},    // portrait window
+        {{1280, 720}, 0.5f},   // landscape window
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y));
+        eng::Engine fresh;
+        fresh.setScreenSize(c.screen);
+        auto* canvas = fresh.createObject("Canvas");
+        canvas->addComponent<Canvas>();
+        auto* scaler = canvas->addComponent<CanvasScaler>();
+        scaler->setMatchWidthOrHeight(0.5f);
+        canvas->addComponent<CanvasScaleSetter>();
+        fresh.step(1.0 / 60);
+        EXPECT_EQ(scaler->matchWidthOrHeight(), c.match);
+        // Either way the whole 1080 design units of width fit in the window on tall screens.
+        if (c.match == 0) EXPECT_LE(1080 * scaler->scaleFactor(), c.screen.x + 0.5f);
+    }
+}
+
+TEST_F(Decorative, DespawnParticleHidesOnceADelayAfterTheFirstActivation) {
+    auto* fx = e.createObject("CoinParticle");
+    fx->setActive(false);
+    fx->addComponent<DespawnParticle>(1.f);
+    fx->setActive(true);
+    e.advance(0.5);
+    fx->setActive(false);
+    fx->setActive(true);  // again within the delay
+    e.advance(0.49);
+    EXPECT_TRUE(fx->activeSelf());
+    e.advance(0.02);
+    EXPECT_FALSE(fx->activeSelf());
+    e.advance(1.0);
+    EXPECT_FALSE(fx->activeSelf());
+    fx->setActive(true);  // a new activation schedules a new hide
+    e.advance(1.01);
+    EXPECT_FALSE(fx->activeSelf());
+}
