@@ -383,9 +383,14 @@ private:
     }
 
     // Keys shared by every graphic.
+    // Opacity multiplies the colour's, so it goes on after the block's colour whatever the key order.
+    static void applyAlpha(Graphic& g, const json& block) {
+        if (auto a = block.find("alpha"); a != block.end() && a->is_number()) g.setAlpha(a->get<float>());
+    }
+
     int graphicKey(Graphic& g, const std::string& k, const json& v, const std::string& where) {
         if (k == "color") return setColor(v, [&](Color c) { g.setColor(c); }, where);
-        if (k == "alpha") return v.is_number() ? (g.setAlpha(v.get<float>()), 1) : 0;
+        if (k == "alpha") return v.is_number() ? 1 : 0;  // applied after the colour (keys come sorted)
         if (k == "raycast") return v.is_boolean() ? (g.setRaycastTarget(v.get<bool>()), 1) : 0;
         return -1;
     }
@@ -433,12 +438,14 @@ private:
             if (k == "tag") return v.is_string() ? (tagName = v.get<std::string>(), 1) : 0;
             return -1;
         });
+        if (b.is_object()) applyAlpha(*img, b);
         if (!tagName.empty()) tag(o, json(tagName), where, TagTarget::Image);
     }
 
     void rawImage(Object& o, const json& b, const std::string& where) {
         auto* img = o.addComponent<RawImage>();
         keys(b, where, "rawImage", [&](const std::string& k, const json& v) -> int { return graphicKey(*img, k, v, where); });
+        if (b.is_object()) applyAlpha(*img, b);
     }
 
     template <typename L>
@@ -479,6 +486,7 @@ private:
             return -1;
         });
         l->setFontSize(size);
+        if (b.is_object()) applyAlpha(*l, b);
         if (bestFit) l->setBestFit(true, bestFitMin > 0 ? bestFitMin : size * 0.4f);
         if (!tagName.empty()) tag(o, json(tagName), where, target);
     }
