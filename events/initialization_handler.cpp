@@ -87,8 +87,8 @@ bool InitializationHandler::gone(IInitWrapper* w) const {
     return !life || !life->alive;
 }
 
-bool InitializationHandler::isInitialized(IInitWrapper* w) const { return contains(_initializedItems, w); }
-bool InitializationHandler::isInitializing(IInitWrapper* w) const { return contains(_initializingItems, w); }
+bool InitializationHandler::isInitialized(IInitWrapper* w) const { return _initializedItems.count(w) > 0; }
+bool InitializationHandler::isInitializing(IInitWrapper* w) const { return _initializingItems.count(w) > 0; }
 
 void InitializationHandler::Init() {
     if (running_) {
@@ -147,7 +147,7 @@ void InitializationHandler::Init() {
 void InitializationHandler::ExecuteItems() {
     _waitingTasks.clear();
     running_ = true;
-    if (!Schedule()) return;
+    if (!Schedule(false)) return;
     if (!pollToken_ && eng::Engine::hasCurrent()) {
         pollEngine_ = &eng::Engine::current();
         pollToken_ = pollEngine_->onBeforeUpdate.add([this] { Poll(); });
@@ -158,7 +158,7 @@ void InitializationHandler::ExecuteItems() {
 void InitializationHandler::InitItem(IInitWrapper* item) {
     if (auto it = std::find(_toInitialize.begin(), _toInitialize.end(), item); it != _toInitialize.end())
         _toInitialize.erase(it);
-    if (!isInitializing(item)) _initializingItems.push_back(item);
+    _initializingItems.insert(item);
     item->InitData().InitState(InitState::INITIALIZING);
     Task task{item, lifeOf(item), dynamic_cast<eng::Component*>(item) != nullptr, {}, false};
     item->Init();
@@ -166,42 +166,42 @@ void InitializationHandler::InitItem(IInitWrapper* item) {
     _waitingTasks.push_back(std::move(task));
 }
 
-bool InitializationHandler::Schedule() {
+bool InitializationHandler::Schedule(bool fromPoll) {
     auto token = this->token;  // an item's Init() may start a new run (or destroy the handler)
-    for (;;) {
-        // Ready items: nothing enabled and unfinished among their dependences.
-        std::vector<IInitWrapper*> ready;
-        for (size_t i = 0; i < _toInitialize.size();) {
-            IInitWrapper* w = _toInitialize[i];
-            if (isInitializing(w) || isInitialized(w) || contains(ready, w)) {
-                _toInitialize.erase(_toInitialize.begin() + static_cast<std::ptrdiff_t>(i));  // listed twice
-                continue;
-            }
-            bool blocked = false;
-            if (gone(w)) {
-                eng::Log::error("An initialization item was destroyed before it started.");
-                _toInitialize.erase(_toInitialize.begin() + static_cast<std::ptrdiff_t>(i));
-                --_initializeCount;
-                continue;
-            }
-            for (auto* d : w->InitData().runtimeDependences) {
-                if (!gone(d) && d->IsEnabled() && !isInitialized(d)) {
-                    w->InitData().InitState(InitState::WAITING_DEPENDENCE);
-                    blocked = true;
-                    break;
+    for (bool first = true;; first = false) {
+        // A poll only looks for completions; what they make ready is collected below.
+        if (!(fromPoll && first)) {
+            // Ready items: nothing enabled and unfinished among their dependences.
+            std::vector<IInitWrapper*> ready, waiting;
+            std::unordered_set<IInitWrapper*> seen;
+            for (size_t i = 0; i < _toInitialize.size(); ++i) {
+                IInitWrapper* w = _toInitialize[i];
+                if (isInitializing(w) || isInitialized(w) || !seen.insert(w).second) continue;  // listed twice
+                if (gone(w)) {
+                    eng::Log::error("An initialization item was destroyed before it started.");
+                    --_initializeCount;
+                    continue;
                 }
+                bool blocked = false;
+                for (auto* d : w->InitData().runtimeDependences) {
+                    if (!gone(d) && d->IsEnabled() && !isInitialized(d)) {
+                        w->InitData().InitState(InitState::WAITING_DEPENDENCE);
+                        blocked = true;
+                        break;
+                    }
+                }
+                (blocked ? waiting : ready).push_back(w);
             }
-            if (!blocked) ready.push_back(w);
-            ++i;
+            _toInitialize = std::move(waiting);
+            _count += static_cast<int>(ready.size());
+            for (auto* w : ready) {
+                InitItem(w);
+                if (*token) return false;
+            }
         }
-        _count += static_cast<int>(ready.size());
-        for (auto* w : ready) {
-            InitItem(w);
-            if (*token) return false;
-        }
-        // Completions: an item may finish inside its own Init().
+        // Completions: an item may also finish inside its own Init().
+        bool any = false;
         for (auto& t : _waitingTasks) {
-            if (t.done) continue;
             bool gone = false;
             if (t.component) {
                 auto life = t.life.lock();
@@ -209,20 +209,19 @@ bool InitializationHandler::Schedule() {
             }
             if (gone || t.item->InitData().InitState() == InitState::INITIALIZED) {
                 if (gone) eng::Log::error("Initialization item " + t.text + " was destroyed before it finished.");
-                t.done = true;
-                std::erase(_initializingItems, t.item);
-                if (!isInitialized(t.item)) _initializedItems.push_back(t.item);
+                t.done = any = true;
+                _initializingItems.erase(t.item);
+                _initializedItems.insert(t.item);
                 --_count;
             }
         }
-        auto done = std::find_if(_waitingTasks.begin(), _waitingTasks.end(), [](const Task& t) { return t.done; });
-        if (done == _waitingTasks.end()) {
+        if (!any) {
             if (!_waitingTasks.empty()) return true;  // wait for the next step
             if (!Finished()) ReportStuck();
             EndRun();
             return false;
         }
-        _waitingTasks.erase(done);
+        std::erase_if(_waitingTasks, [](const Task& t) { return t.done; });
         if (Finished()) {
             EndRun();
             return false;
@@ -235,7 +234,7 @@ void InitializationHandler::Poll() {
         stopPolling();
         return;
     }
-    if (Schedule()) {
+    if (Schedule(true)) {
         if (pollEngine_) pollEngine_->requestFrame();
     }
 }

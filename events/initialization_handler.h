@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -141,7 +142,7 @@ private:
     void ExecuteItems();
     void InitItem(IInitWrapper* item);
     // One scheduling step: completions observed, newly ready items started; false once the run ended.
-    bool Schedule();
+    bool Schedule(bool fromPoll);
     void Poll();
     void EndRun();
     void ReportStuck();
@@ -152,8 +153,8 @@ private:
 
     std::vector<IInitWrapper*> _runtimeItems;
     std::vector<IInitWrapper*> _toInitialize;
-    std::vector<IInitWrapper*> _initializingItems;
-    std::vector<IInitWrapper*> _initializedItems;
+    std::unordered_set<IInitWrapper*> _initializingItems;
+    std::unordered_set<IInitWrapper*> _initializedItems;
     int _initializeCount = -1;
     int _count = 0;
     std::vector<Task> _waitingTasks;

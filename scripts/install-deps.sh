@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need; skips what is there.
-# Usage: scripts/install-deps.sh [bench]   (bench: also hyperfine and Xvfb, for bench/run.sh)
+# Usage: scripts/install-deps.sh [bench]   (bench: also hyperfine and Xvfb, for bench/run.sh, and
+# stb's resize, a baseline of the texture scaling bench)
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
@@ -10,7 +11,7 @@ packages=(
   python3
 )
 if [ "${1:-}" = "bench" ]; then
-  packages+=(hyperfine xvfb)
+  packages+=(hyperfine xvfb libstb-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

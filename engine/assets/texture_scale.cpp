@@ -44,12 +44,18 @@ void nearestRows(const Job& j, int start, int end) {
 }
 
 #if defined(__SSE2__)
+// byte / 255 as a float, exactly: the product in double rounds to the same float as the float
+// division for every byte (c / 255 is never near a float rounding midpoint), at a fraction of the
+// cost of dividing.
 inline __m128 unpack(std::uint32_t p) {
     const __m128i zero = _mm_setzero_si128();
     __m128i v = _mm_cvtsi32_si128(static_cast<int>(p));
     v = _mm_unpacklo_epi8(v, zero);
     v = _mm_unpacklo_epi16(v, zero);
-    return _mm_div_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(255.f));
+    const __m128d k = _mm_set1_pd(1.0 / 255.0);
+    __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(v), k));
+    __m128 hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(v, 0xEE)), k));
+    return _mm_movelh_ps(lo, hi);
 }
 inline std::uint32_t pack(__m128 v) {
     __m128i i = _mm_cvtps_epi32(_mm_mul_ps(v, _mm_set1_ps(255.f)));  // nearest, ties to even
@@ -63,11 +69,16 @@ inline std::uint32_t pack(__m128 v) {
 void horizontal(const Job& j, int sy, float* out) {
     const std::uint32_t* row = j.src + static_cast<size_t>(sy) * j.sstride;
 #if defined(__SSE2__)
+    // Enlarging, neighbouring columns sample the same pair: it is converted once.
+    int last = -1;
+    __m128 a = _mm_setzero_ps(), d = _mm_setzero_ps();
     for (int x = 0; x < j.dw; ++x) {
-        __m128 a = unpack(row[j.col0[x]]);
-        __m128 b = unpack(row[j.col1[x]]);
-        __m128 f = _mm_set1_ps(j.fx[x]);
-        _mm_storeu_ps(out + 4 * x, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f)));
+        if (j.col0[x] != last) {
+            last = j.col0[x];
+            a = unpack(row[last]);
+            d = _mm_sub_ps(unpack(row[j.col1[x]]), a);
+        }
+        _mm_storeu_ps(out + 4 * x, _mm_add_ps(a, _mm_mul_ps(d, _mm_set1_ps(j.fx[x]))));
     }
 #else
     for (int x = 0; x < j.dw; ++x) {

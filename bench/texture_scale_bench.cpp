@@ -1,0 +1,118 @@
+// Texture scaling throughput, megapixels of output per second ("Mpx/s"): our processor scaler with
+// one thread and with all, beside SDL's own stretchers (SDL_SoftStretchLinear for bilinear,
+// SDL_SoftStretch for nearest) and stb's resize (triangle filter, the closest to bilinear) as
+// baselines, for 256 -> 512 and 1024 -> 300. BM_Threads: 512 -> 1024 by thread count, to see where
+// more threads stop paying (memory bandwidth).
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "engine/assets/texture_scale.h"
+
+#if __has_include(<stb/stb_image_resize.h>)
+#define WS_HAVE_STB 1
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#include <stb/stb_image_resize.h>
+#endif
+
+namespace {
+
+using eng::texscale::Filter;
+
+std::vector<std::uint32_t> picture(int w, int h) {
+    std::vector<std::uint32_t> px(static_cast<size_t>(w) * h);
+    std::uint32_t s = 12345;
+    for (auto& p : px) {
+        s = s * 1664525u + 1013904223u;
+        p = s;
+    }
+    return px;
+}
+
+void rate(benchmark::State& state, int dw, int dh) {
+    state.counters["Mpx/s"] = benchmark::Counter(static_cast<double>(dw) * dh * 1e-6 * state.iterations(),
+                                                 benchmark::Counter::kIsRate);
+}
+
+// Args: source side, destination side, filter (0 nearest, 1 bilinear), threads (0 = all).
+void BM_Ours(benchmark::State& state) {
+    int sw = static_cast<int>(state.range(0)), dw = static_cast<int>(state.range(1));
+    Filter f = state.range(2) ? Filter::Bilinear : Filter::Nearest;
+    int threads = static_cast<int>(state.range(3));
+    auto src = picture(sw, sw);
+    std::vector<std::uint32_t> dst(static_cast<size_t>(dw) * dw);
+    for (auto _ : state) {
+        eng::texscale::scale({src.data(), sw, sw}, {dst.data(), dw, dw}, f, {.threads = threads});
+        benchmark::DoNotOptimize(dst.data());
+    }
+    rate(state, dw, dw);
+    state.SetLabel(threads == 1 ? "1 thread" : "all threads (" + std::to_string(eng::texscale::defaultThreads()) + ")");
+}
+
+void BM_SDL(benchmark::State& state) {
+    int sw = static_cast<int>(state.range(0)), dw = static_cast<int>(state.range(1));
+    bool linear = state.range(2) != 0;
+    auto px = picture(sw, sw);
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), sw, sw, 32, sw * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, dw, dw, 32, SDL_PIXELFORMAT_RGBA32);
+    for (auto _ : state) {
+        if (linear) SDL_SoftStretchLinear(src, nullptr, dst, nullptr);
+        else SDL_SoftStretch(src, nullptr, dst, nullptr);
+        benchmark::DoNotOptimize(dst->pixels);
+    }
+    rate(state, dw, dw);
+    state.SetLabel(linear ? "SDL_SoftStretchLinear" : "SDL_SoftStretch");
+    SDL_FreeSurface(src);
+    SDL_FreeSurface(dst);
+}
+
+#ifdef WS_HAVE_STB
+void BM_Stb(benchmark::State& state) {
+    int sw = static_cast<int>(state.range(0)), dw = static_cast<int>(state.range(1));
+    auto src = picture(sw, sw);
+    std::vector<std::uint32_t> dst(static_cast<size_t>(dw) * dw);
+    for (auto _ : state) {
+        stbir_resize_uint8_generic(reinterpret_cast<const unsigned char*>(src.data()), sw, sw, 0,
+                                   reinterpret_cast<unsigned char*>(dst.data()), dw, dw, 0, 4, STBIR_ALPHA_CHANNEL_NONE,
+                                   0, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    rate(state, dw, dw);
+    state.SetLabel("stb_image_resize, triangle");
+}
+#endif
+
+void sizes(benchmark::internal::Benchmark* b, bool withThreads) {
+    for (auto [s, d] : {std::pair{256, 512}, std::pair{1024, 300}})
+        for (int f : {0, 1}) {
+            if (withThreads) {
+                b->Args({s, d, f, 1});
+                b->Args({s, d, f, 0});
+            } else {
+                b->Args({s, d, f});
+            }
+        }
+}
+
+BENCHMARK(BM_Ours)->Apply([](auto* b) { sizes(b, true); })->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SDL)->Apply([](auto* b) { sizes(b, false); })->Unit(benchmark::kMicrosecond);
+#ifdef WS_HAVE_STB
+BENCHMARK(BM_Stb)->Args({256, 512})->Args({1024, 300})->Unit(benchmark::kMicrosecond);
+#endif
+
+// 1024 x 1024 outputs by thread count.
+void BM_Threads(benchmark::State& state) { BM_Ours(state); }
+BENCHMARK(BM_Threads)
+    ->Apply([](auto* b) {
+        int all = eng::texscale::defaultThreads();
+        for (int f : {0, 1})
+            for (int t : {1, 2, 4, 8, 12, 16})
+                if (t <= all) b->Args({512, 1024, f, t});
+    })
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+}  // namespace
