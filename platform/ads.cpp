@@ -7,6 +7,8 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/layout_schema.h"
 #include "engine/ui/rect_layout.h"
 #include "engine/ui/text.h"
 
@@ -51,9 +53,6 @@ struct BannerState {
 namespace {
 
 constexpr int kSortOrder = 30000;  // above every screen of the game
-const eng::Color kPanel = eng::Color::rgba8(20, 26, 44);
-const eng::Color kAccent = eng::Color::rgba8(255, 196, 61);
-const eng::Color kText = eng::Color::white();
 
 std::uint64_t g_responseSeq = 0;
 bool g_initialized = false;
@@ -93,37 +92,15 @@ std::shared_ptr<ResponseInfo> newResponse(const std::string& unit) {
 
 bool isTestUnit(const std::string& unit) { return unit.find("test") != std::string::npos; }
 
-eng::Object* child(eng::Object* parent, const char* name) { return eng::engine().createObject(name, parent); }
-
-eng::ui::Label* addLabel(eng::Object* o, const std::string& text, float size, eng::Color color) {
-    auto* l = o->addComponent<eng::ui::Label>(text);
-    l->setFontSize(size);
-    l->setColor(color);
-    l->setWrap(true);
-    return l;
-}
-
-eng::ui::Button* addButton(eng::Object* o, eng::Color color) {
-    auto* img = o->addComponent<eng::ui::Image>();
-    img->setColor(color);
-    auto* b = o->addComponent<eng::ui::Button>();
-    b->setTargetGraphic(img);
-    return b;
-}
-
-void place(eng::Object* o, eng::Vec2 anchorMin, eng::Vec2 anchorMax, eng::Vec2 pos, eng::Vec2 size) {
-    o->rect.anchorMin = anchorMin;
-    o->rect.anchorMax = anchorMax;
-    o->rect.anchoredPosition = pos;
-    o->rect.sizeDelta = size;
-}
-
-// The full-screen panel on screen: it keeps the ad's state (and so its events) alive until closed.
+// The full-screen panel on screen (Prefabs/UIScreens/HouseAd): it keeps the ad's state (and so its
+// events) alive until closed.
 class FullScreenPanel : public eng::ComponentT<FullScreenPanel> {
 public:
     std::shared_ptr<detail::FullScreenState> state;
     std::function<void(const Reward&)> onReward;
     eng::ui::Label* countdown = nullptr;
+    eng::ui::Label* line = nullptr;
+    eng::Object* testTag = nullptr;
 
     void close() {
         if (closing_) return;
@@ -131,6 +108,16 @@ public:
         auto s = state;
         eng::destroy(object());
         if (s) s->events.closed.raise();
+    }
+
+    void OnBodyPressed() {
+        if (state) state->events.clicked.raise();
+    }
+
+    void remap(const eng::CloneMap& m) override {
+        m.remap(countdown);
+        m.remap(line);
+        m.remap(testTag);
     }
 
     eng::Routine Countdown(double seconds) {
@@ -154,49 +141,48 @@ private:
     bool closing_ = false;
 };
 
+// The panels are layout files; what they may bind is registered on first use, so the stand-in
+// works in any program that links it.
+void registerLayoutTypes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    eng::ui::LayoutRegistry::instance().add<FullScreenPanel>("HouseAdPanel", [](eng::ui::Schema<FullScreenPanel>& s) {
+        s.field("countdown", &FullScreenPanel::countdown)
+            .field("line", &FullScreenPanel::line)
+            .field("testTag", &FullScreenPanel::testTag)
+            .handler("close", &FullScreenPanel::close)
+            .handler("OnBodyPressed", &FullScreenPanel::OnBodyPressed);
+    });
+}
+
+eng::Object* fromLayout(const char* path, eng::Object* parent) {
+    registerLayoutTypes();
+    const eng::Object* t = eng::ui::layoutTemplate(path);
+    return t ? eng::engine().instantiate(*t, parent) : nullptr;
+}
+
 eng::Ref<FullScreenPanel> g_showing;
 
 void buildPanel(const std::shared_ptr<detail::FullScreenState>& s, std::function<void(const Reward&)> onReward,
                 double countdownSeconds) {
-    eng::Object* root = host().object();
-    eng::Object* panel = child(root, s->rewarded ? "RewardedAd" : "InterstitialAd");
-    panel->rect.stretch();
-    panel->addComponent<eng::ui::Image>()->setColor(kPanel);  // takes every tap under it
-
-    auto* body = child(panel, "Body");
-    place(body, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 80}, {900, 900});
-    auto* bodyButton = addButton(body, eng::Color::rgba8(44, 56, 92));
-    std::weak_ptr<detail::FullScreenState> weak = s;
-    bodyButton->onClick.add([weak] {
-        if (auto st = weak.lock()) st->events.clicked.raise();
-    });
-    addLabel(child(body, "Title"), "Wordsight", 110, kAccent)->object()->rect.stretch();
-    auto* line = child(body, "Line");
-    place(line, {0, 0}, {1, 0}, {0, 160}, {-80, 200});
-    addLabel(line, s->rewarded ? "Watch to the end for your coins" : "New picture puzzles every week", 48, kText);
-    if (isTestUnit(s->unitId)) {
-        auto* tag = child(panel, "TestAd");
-        place(tag, {0, 1}, {0, 1}, {180, -90}, {300, 90});
-        addLabel(tag, "Test Ad", 44, kAccent);
+    eng::Object* panel = fromLayout("Prefabs/UIScreens/HouseAd", host().object());
+    auto* panelComp = panel ? panel->getComponent<FullScreenPanel>() : nullptr;
+    if (!panelComp) {
+        // Without its panel the ad cannot be seen: report it as shown and closed at once, so the
+        // game goes on (and a rewarded ad gives nothing).
+        eng::Log::error("House ads: the ad panel could not be built");
+        if (panel) eng::destroy(panel);
+        host().after(0, [s] { s->events.closed.raise(); });
+        return;
     }
-
-    auto* panelComp = panel->addComponent<FullScreenPanel>();
+    panel->setName(s->rewarded ? "RewardedAd" : "InterstitialAd");
     panelComp->state = s;
     panelComp->onReward = std::move(onReward);
-
-    auto* closeObj = child(panel, "Close");
-    place(closeObj, {1, 1}, {1, 1}, {-130, -110}, {200, 120});
-    auto* closeButton = addButton(closeObj, eng::Color::rgba8(80, 90, 120));
-    addLabel(child(closeObj, "Text"), "Close", 48, kText)->object()->rect.stretch();
-    eng::Ref<FullScreenPanel> ref(panelComp);
-    closeButton->onClick.add([ref] {
-        if (auto* p = ref.get()) p->close();
-    });
-
-    if (s->rewarded) {
-        auto* cd = child(panel, "Countdown");
-        place(cd, {0.5f, 0}, {0.5f, 0}, {0, 260}, {900, 120});
-        panelComp->countdown = addLabel(cd, "", 60, kText);
+    if (s->rewarded && panelComp->line) panelComp->line->setText("Watch to the end for your coins");
+    if (panelComp->testTag) panelComp->testTag->setActive(isTestUnit(s->unitId));
+    if (s->rewarded && panelComp->countdown) {
+        panelComp->countdown->object()->setActive(true);
         panelComp->startRoutine(panelComp->Countdown(countdownSeconds), "Countdown");
     }
     g_showing.reset(panelComp);
@@ -259,18 +245,19 @@ void refreshBanner(const std::shared_ptr<detail::BannerState>& sp) {
     detail::BannerState& s = *sp;
     bool want = s.loaded && s.visible && !s.destroyed;
     if (want && !s.strip) {
-        eng::Object* strip = child(host().object(), "Banner");
+        eng::Object* strip = fromLayout("Prefabs/Items/HouseAdBanner", host().object());
+        if (!strip) return;
+        strip->setName("Banner");
         bool top = s.position == AdPosition::Top;
         strip->rect.anchorMin = {0, top ? 1.f : 0.f};
         strip->rect.anchorMax = {1, top ? 1.f : 0.f};
         strip->rect.pivot = {0.5f, top ? 1.f : 0.f};
         strip->rect.anchoredPosition = {0, 0};
         strip->rect.sizeDelta = {0, static_cast<float>(s.size.Height)};
-        auto* b = addButton(strip, eng::Color::rgba8(28, 36, 60));
-        auto* text = child(strip, "Text");
-        text->rect.stretch();
-        addLabel(text, isTestUnit(s.unitId) ? "Test Ad - Wordsight: a new puzzle every day" : "Wordsight: a new puzzle every day",
-                 40, kText);
+        if (isTestUnit(s.unitId))
+            if (auto* text = strip->find("Text"))
+                if (auto* l = text->getComponent<eng::ui::Label>()) l->setText("Test Ad - Wordsight: a new puzzle every day");
+        auto* b = strip->getComponent<eng::ui::Button>();
         std::weak_ptr<detail::BannerState> weak = sp;
         b->onClick.add([weak] {
             if (auto st = weak.lock(); st && st->owner && !st->destroyed) st->owner->OnAdClicked.raise();

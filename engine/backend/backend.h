@@ -27,6 +27,10 @@ struct BackendConfig {
     std::string title = "Wordsight";
     bool audio = true;            // open a sound device (window only; headless records)
     std::string screenshotDir;    // where F12 saves its pictures (empty: the working folder)
+    // Window only: the file that keeps the window's place between runs (empty: none kept), and
+    // whether width x height was asked for (otherwise it is only the size a first start wants).
+    std::string windowPlaceFile;
+    bool sizeGiven = false;
 
     static BackendConfig offscreen(int w, int h) {
         BackendConfig c;

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "engine/audio/mixer_audio_device.h"
+#include "engine/backend/alsa_quiet.h"
 #include "engine/backend/startup_trace.h"
+#include "engine/backend/window_place.h"
 #include "engine/core/log.h"
 
 namespace eng {
@@ -33,22 +37,54 @@ Key keyOf(SDL_Keycode k) {
     }
 }
 
+// SDL left to itself falls back to its "offscreen" video driver when no display answers, and the
+// game then runs invisibly for ever. Unless the user picked a driver (SDL_VIDEODRIVER, which SDL
+// honours as it is), only drivers that show a window somewhere are tried.
+bool startVideo(std::string* error) {
+    if (const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER); chosen && *chosen) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        if (error) *error = std::string("cannot start SDL video (SDL_VIDEODRIVER=") + chosen + "): " + SDL_GetError();
+        return false;
+    }
+    std::vector<std::string> drivers = videoDriversFor(SDL_getenv("DISPLAY"), SDL_getenv("WAYLAND_DISPLAY"));
+    std::string tried;
+    for (const std::string& d : drivers) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, d.c_str());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        tried += "\n  " + d + ": " + SDL_GetError();
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (error) {
+        if (drivers.empty()) {
+            *error = noDisplayMessage();
+        } else {
+            *error = "no display found: the display could not be opened" + tried +
+                     "\n  To play or test without a window: wordsight --headless";
+        }
+    }
+    return false;
+}
+
+// Room the window manager's frame is likely to take before the window exists to ask.
+constexpr WindowFrame kFrameGuess{40, 4, 4, 4};
+
 }  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::create(Engine& e, const BackendConfig& config, std::string* error) {
     std::unique_ptr<SdlBackend> b(new SdlBackend(e));
     b->config_ = config;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error) *error = std::string("cannot start SDL video: ") + SDL_GetError();
-        return nullptr;
-    }
+    if (!startVideo(error)) return nullptr;
     b->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
-                                  config.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                  config.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!b->window_) {
         if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    // Smaller than this nothing of the game can be read (unless asked for: tests use tiny windows).
+    SDL_SetWindowMinimumSize(b->window_, std::min(180, config.width), std::min(320, config.height));
+    b->placeWindow();
+    SDL_ShowWindow(b->window_);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!b->renderer_) {
@@ -62,6 +98,7 @@ std::unique_ptr<SdlBackend> SdlBackend::create(Engine& e, const BackendConfig& c
     SDL_SetRenderDrawBlendMode(b->renderer_, SDL_BLENDMODE_BLEND);
 
     if (config.audio) {
+        quietAlsa();
         std::string why;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             why = SDL_GetError();
@@ -93,6 +130,9 @@ std::unique_ptr<SdlBackend> SdlBackend::create(Engine& e, const BackendConfig& c
 
 SdlBackend::~SdlBackend() {
     if (hookedMoveToBack_) engine_.onMoveToBack = previousMoveToBack_;
+    if (window_ && !config_.windowPlaceFile.empty() && placeW_ > 0 &&
+        !writeWindowPlace(config_.windowPlaceFile, {placeX_, placeY_, placeW_, placeH_}))
+        Log::info("cannot keep the window's place in " + config_.windowPlaceFile);
     if (audio_) {
         if (&AudioDevice::current() == audio_.get()) AudioDevice::setCurrent(previousAudio_);
         bool mixer = dynamic_cast<MixerAudioDevice*>(audio_.get()) != nullptr;
@@ -102,6 +142,40 @@ SdlBackend::~SdlBackend() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Opens on the display the pointer is on, sized to fit its usable area (the default size is portrait
+// 9:16), or where the last run left it if that is still on a display.
+void SdlBackend::placeWindow() {
+    PlaceRequest req;
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0) req.usable.push_back({r.x, r.y, r.w, r.h});
+    }
+    if (req.usable.empty()) return;
+    int mx = 0, my = 0;
+    SDL_GetGlobalMouseState(&mx, &my);
+    SDL_Point pointer{mx, my};
+    req.display = std::max(0, SDL_GetPointDisplayIndex(&pointer));
+    req.width = config_.width;
+    req.height = config_.height;
+    req.sizeGiven = config_.sizeGiven;
+    if (!config_.windowPlaceFile.empty()) req.remembered = readWindowPlace(config_.windowPlaceFile);
+    req.frame = kFrameGuess;
+    WindowRect w = eng::placeWindow(req);
+    SDL_SetWindowSize(window_, w.w, w.h);
+    SDL_SetWindowPosition(window_, w.x, w.y);
+    placeX_ = w.x;
+    placeY_ = w.y;
+    placeW_ = w.w;
+    placeH_ = w.h;
+}
+
+void SdlBackend::notePlace() {
+    Uint32 flags = SDL_GetWindowFlags(window_);
+    if (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_HIDDEN)) return;
+    SDL_GetWindowPosition(window_, &placeX_, &placeY_);
+    SDL_GetWindowSize(window_, &placeW_, &placeH_);
 }
 
 Vec2 SdlBackend::outputSize() const {
@@ -140,7 +214,11 @@ void SdlBackend::handleEvent(const SDL_Event& ev) {
             break;
         case SDL_WINDOWEVENT:
             switch (ev.window.event) {
-                case SDL_WINDOWEVENT_SIZE_CHANGED: refreshSize(); break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    refreshSize();
+                    notePlace();
+                    break;
+                case SDL_WINDOWEVENT_MOVED: notePlace(); break;
                 case SDL_WINDOWEVENT_EXPOSED: engine_.markDirty(); break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                     if (!minimised_) {

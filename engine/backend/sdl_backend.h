@@ -38,6 +38,8 @@ private:
     void present(bool drew);
     void takeScreenshot();
     void waitForWork();
+    void placeWindow();
+    void notePlace();
 
     BackendConfig config_;
     SDL_Window* window_ = nullptr;
@@ -55,6 +57,8 @@ private:
     bool busy_ = true;  // the last frame had work: pace the next one instead of sleeping
     SDL_FingerID finger_ = 0;
     bool fingerDown_ = false;
+    // The window's last place while neither maximised, minimised nor full screen: what is kept.
+    int placeX_ = 0, placeY_ = 0, placeW_ = 0, placeH_ = 0;
 };
 
 }  // namespace eng

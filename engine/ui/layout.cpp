@@ -94,7 +94,7 @@ namespace {
 constexpr int kMaxPrefabDepth = 8;
 
 // Keys a node may carry; anything else is a typo worth reporting.
-const std::set<std::string> kNodeKeys = {"name",   "active",     "rect",   "style",       "image",     "rawImage",
+const std::set<std::string> kNodeKeys = {"name",   "active",     "rect",   "style",       "image",     "rawImage", "canvasScaler",
                                          "label",  "richLabel",  "button", "canvas",      "canvasGroup", "layout",
                                          "layoutElement", "scrollView", "animator", "components", "prefab", "children",
                                          "comment"};
@@ -226,6 +226,7 @@ private:
         // Widgets in the order they depend on each other: graphics before the button that tints
         // them, everything before the components that look them up.
         if (auto v = n.find("canvas"); v != n.end()) canvas(o, *v, where);
+        if (auto v = n.find("canvasScaler"); v != n.end()) canvasScaler(o, *v, where);
         if (auto v = n.find("canvasGroup"); v != n.end()) canvasGroup(o, *v, where);
         if (auto v = n.find("image"); v != n.end()) image(o, *v, where);
         if (auto v = n.find("rawImage"); v != n.end()) rawImage(o, *v, where);
@@ -367,6 +368,15 @@ private:
         keys(b, where, "canvas", [&](const std::string& k, const json& v) -> int {
             if (k == "sortOrder") return v.is_number_integer() ? (c->setSortOrder(v.get<int>()), 1) : 0;
             if (k == "overrideSorting") return v.is_boolean() ? (c->setOverrideSorting(v.get<bool>()), 1) : 0;
+            return -1;
+        });
+    }
+
+    void canvasScaler(Object& o, const json& b, const std::string& where) {
+        auto* c = o.addComponent<CanvasScaler>();
+        keys(b, where, "canvasScaler", [&](const std::string& k, const json& v) -> int {
+            if (k == "reference") return vec2(v, [&](Vec2 r) { c->setReferenceResolution(r); }) ? 1 : 0;
+            if (k == "match") return v.is_number() ? (c->setMatchWidthOrHeight(v.get<float>()), 1) : 0;
             return -1;
         });
     }
