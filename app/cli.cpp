@@ -39,6 +39,10 @@ std::string usage() {
            "  --set KEY=VALUE    override a setting (repeatable)\n"
            "  --autoplay N       let the game solve N levels by itself\n"
            "  --demo             show the engine demo scene instead of the game\n"
+           "  --dump-tree        when the run ends, print every object: path, shown or not, rect and\n"
+           "                     components (after one frame unless --frames, --script or --autoplay)\n"
+           "  --verbose          show every log line on the terminal (by default only warnings and\n"
+           "                     errors, each once; the log file in the data folder has everything)\n"
            "  --help             show this help\n";
 }
 
@@ -78,6 +82,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             o.help = true;
         } else if (arg == "--demo" && noValue()) {
             o.demo = true;
+        } else if (arg == "--dump-tree" && noValue()) {
+            o.dumpTree = true;
+        } else if (arg == "--verbose" && noValue()) {
+            o.verbose = true;
         } else if (arg == "--frames") {
             std::string v;
             if (!takeValue(v)) return fail("--frames needs a number of frames");

@@ -25,6 +25,8 @@ struct Options {
     std::string contentDir;     // empty: the built-in content folder
     std::vector<std::pair<std::string, std::string>> settings;  // --set key=value, in order
     int autoplay = -1;          // -1: not asked for
+    bool verbose = false;       // every log line on the terminal, not only warnings and errors
+    bool dumpTree = false;      // print the scene tree on standard output when the run ends
 };
 
 struct ParseResult {

@@ -1,3 +1,6 @@
+#include <SDL.h>
+
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -5,6 +8,7 @@
 #include "app/cli.h"
 #include "app/demo.h"
 #include "app/script.h"
+#include "engine/ui/scene_dump.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/settings.h"
 #include "engine/assets/startup_cache.h"
@@ -12,6 +16,8 @@
 #include "engine/backend/startup_trace.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/stop_signals.h"
+#include "engine/net/http_client.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/text_layout.h"
 #include "engine/ui/ui_system.h"
@@ -21,10 +27,35 @@ namespace {
 
 void complain(const std::string& msg) { std::fprintf(stderr, "wordsight: %s\n", msg.c_str()); }
 
+// Paths given on the command line are made absolute once, here: they end up in addresses
+// ("file://{content}/...") and in other components that must not depend on the working folder.
+std::string absolutePath(const std::string& p) {
+    if (p.empty()) return p;
+    std::error_code ec;
+    std::filesystem::path abs = std::filesystem::absolute(p, ec);
+    return ec ? p : abs.lexically_normal().string();
+}
+
+// Ctrl-C and SIGTERM stop the loops at a frame's end; what follows is the normal way out.
+bool keepGoing() {
+    if (!eng::StopSignals::stopRequested()) return true;
+    eng::Log::info(eng::StopSignals::signalNumber() == SIGINT ? "stopping: interrupted (SIGINT)"
+                                                              : "stopping: asked to end (SIGTERM)");
+    return false;
+}
+
+// Wakes the windowed loop out of its idle wait when a stop signal arrives.
+void wakeEventLoop() {
+    SDL_Event ev{};
+    ev.type = SDL_USEREVENT;
+    SDL_PushEvent(&ev);
+}
+
 // Headless: exact frames, as many as the script needs (bounded by --frames when given).
 void runScriptHeadless(eng::Backend& b, ScriptRunner& runner, int maxFrames) {
     long frames = 0;
     while (runner.poll() == ScriptRunner::State::Running) {
+        if (!keepGoing()) break;
         if (b.engine().exitRequested()) {
             runner.abort("the game quit before the script ended");
             break;
@@ -40,7 +71,12 @@ void runScriptHeadless(eng::Backend& b, ScriptRunner& runner, int maxFrames) {
 
 }  // namespace
 
-int runProgram(const Options& o) {
+int runProgram(const Options& given) {
+    Options o = given;
+    eng::Log::setVerbose(o.verbose);
+    o.dataDir = absolutePath(o.dataDir);
+    o.contentDir = absolutePath(o.contentDir);
+    o.script = absolutePath(o.script);
     // Data folder first: the log of everything after this goes there.
     std::string dataDir = o.dataDir.empty() ? eng::defaultDataDir() : o.dataDir;
     std::error_code ec;
@@ -76,6 +112,9 @@ int runProgram(const Options& o) {
         return 1;
     }
 
+    // Our own handlers instead of SDL's (which turn the signal into a window close and exit 0).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    eng::StopSignals::install(o.headless ? std::function<void()>{} : std::function<void()>{wakeEventLoop});
     eng::KeyValueStore::open(dataDir);
     eng::StartupCache::open(dataDir);
     if (eng::StartupCache::stats().loaded == 0 && !o.demo) eng::ui::Fonts::loadLibraryAhead();
@@ -86,13 +125,25 @@ int runProgram(const Options& o) {
         config.width = o.width;
         config.height = o.height;
         config.screenshotDir = dataDir;
+        config.renderer = eng::Settings::getString("render.renderer", "auto");
+        config.windowPlaceFile = (std::filesystem::path(dataDir) / "window.json").string();
+        config.sizeGiven = o.sizeGiven;
         eng::App app(engine, config);
         if (!app.ok()) {
             complain(app.error());
+            eng::StopSignals::uninstall();
             eng::KeyValueStore::close();
             return 1;
         }
         eng::ui::UiSystem ui(engine, app.backend().renderer());
+        eng::Vec2 px = app.backend().outputSize();
+        eng::Log::info(std::string("started: ") + (o.headless ? "headless" : "window") + ", " +
+                       std::to_string(static_cast<int>(px.x)) + "x" + std::to_string(static_cast<int>(px.y)) +
+                       " pixels, data in " + dataDir);
+        ui.setPartialRedraw(app.backend().retainsFrame() && eng::Settings::getBool("render.dirtyRectangles", true));
+        ui.setVerifyPartial(eng::Settings::getBool("render.verifyDirtyRectangles", false));
+        // A window scales pictures to their drawn size on a worker; headless at once, for the same pixels.
+        if (ui.renderer() && !o.headless) ui.renderer()->setScaleOffFrame(true);
 
         auto& hooks = gameHooks();
         if (hooks.buildScene && !o.demo) {
@@ -114,29 +165,36 @@ int runProgram(const Options& o) {
             } else if (o.headless) {
                 // Without a script or autoplay a headless run shows one frame: a quick start-up check.
                 long limit = o.frames > 0 ? o.frames : (o.autoplay > 0 ? -1 : 1);
-                app.run(limit);
+                app.run(limit, keepGoing);
             } else {
                 app.run(o.frames, [&] {
+                    if (!keepGoing()) return false;
                     if (!runner || runner->state() != ScriptRunner::State::Running) return true;
                     // A script's waits count real frames: keep them coming instead of idling.
                     engine.requestFrame();
                     return runner->poll() != ScriptRunner::State::Failed;
                 });
-                if (runner && runner->state() == ScriptRunner::State::Running && o.frames > 0)
+                if (runner && runner->state() == ScriptRunner::State::Running && o.frames > 0 &&
+                    !eng::StopSignals::stopRequested())
                     runner->abort("stopped by --frames " + std::to_string(o.frames) + " before the script ended");
             }
-            if (runner && runner->state() == ScriptRunner::State::Failed) {
+            if (runner && runner->state() == ScriptRunner::State::Failed && !eng::StopSignals::stopRequested()) {
                 std::fprintf(stderr, "%s\n", runner->error()->format().c_str());
                 code = 1;
             }
         }
+        if (o.dumpTree) std::fputs(eng::ui::dumpScene(engine).c_str(), stdout);
         engine.quit();
         // The UI (and its renderer) goes before the window it draws into.
     }
+    // HTTP workers end here, in order, while everything they use is alive: left to the static
+    // destructors at exit, a worker still starting libcurl (and OpenSSL) raced their clean-up.
+    eng::HttpClient::shutdownShared();
     eng::StartupCache::close();
     eng::KeyValueStore::close();
+    eng::StopSignals::uninstall();
     eng::Log::setFile("");
-    return code;
+    return eng::StopSignals::exitCode(code);
 }
 
 }  // namespace ws::app

@@ -2,7 +2,9 @@
 
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -10,8 +12,10 @@
 #include "engine/assets/image_codec.h"
 #include "engine/backend/backend.h"
 #include "engine/core/engine.h"
+#include "engine/ui/button.h"
 #include "engine/ui/input_dispatcher.h"
 #include "engine/ui/rect_layout.h"
+#include "engine/ui/scene_dump.h"
 #include "engine/ui/text.h"
 
 namespace ws::app {
@@ -19,6 +23,10 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 constexpr double kEps = 1e-9;
+// The longest wait a script may ask for: a day of game time. More is a typo (or a unit mistake) that
+// would otherwise keep a headless run busy for ever.
+constexpr double kMaxWaitSeconds = 86400;
+constexpr long long kMaxWaitFrames = static_cast<long long>(kMaxWaitSeconds * 60);
 
 bool isSpace(char c) { return c == ' ' || c == '\t'; }
 
@@ -63,13 +71,24 @@ bool parseInt(std::string_view s, int& out) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 
+bool parseLong(std::string_view s, long long& out) {
+    if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+// Digits only (a number too large for any integer type is still a number of frames).
+bool allDigits(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 bool parseSize(std::string_view s, int& w, int& h) {
     auto x = s.find('x');
     return x != std::string_view::npos && parseInt(s.substr(0, x), w) && parseInt(s.substr(x + 1), h) && w > 0 &&
            h > 0;
 }
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 
 }  // namespace
 
@@ -126,9 +145,19 @@ ParsedScript parseScript(std::string_view text) {
                 c.op = ScriptCommand::Op::WaitSeconds;
                 if (!parseDouble(amount, c.seconds) || c.seconds < 0)
                     return bad("wait: not a number of seconds: " + amount);
+                if (c.seconds > kMaxWaitSeconds)
+                    return bad("wait: " + amount + " s is too long (at most " +
+                               std::to_string(static_cast<long>(kMaxWaitSeconds)) + " s, one day of game time)");
             } else if (unit == "frames" || unit == "frame") {
                 c.op = ScriptCommand::Op::WaitFrames;
-                if (!parseInt(amount, c.frames) || c.frames < 0) return bad("wait: not a number of frames: " + amount);
+                long long frames = 0;
+                bool number = parseLong(amount, frames);
+                if (!number && !allDigits(amount)) return bad("wait: not a number of frames: " + amount);
+                if (frames < 0) return bad("wait: not a number of frames: " + amount);
+                if (!number || frames > kMaxWaitFrames)
+                    return bad("wait: " + amount + " frames is too long (at most " + std::to_string(kMaxWaitFrames) +
+                               " frames, one day of game time)");
+                c.frames = static_cast<int>(frames);
             } else {
                 return bad("wait: give seconds (wait 0.5s) or frames (wait 3 frames), got: " + amount +
                            (unit.empty() ? "" : " " + unit));
@@ -141,6 +170,9 @@ ParsedScript parseScript(std::string_view text) {
             std::string_view t = rest;
             while (!t.empty() && t.back() == '\r') t.remove_suffix(1);
             c.text = std::string(t);
+        } else if (cmd == "expect-on-screen") {
+            c.op = ScriptCommand::Op::ExpectOnScreen;
+            if (auto e = onlyTarget("an object path")) return bad(*e);
         } else if (cmd == "expect-top") {
             c.op = ScriptCommand::Op::ExpectTop;
             if (auto e = onlyTarget("a screen name")) return bad(*e);
@@ -156,6 +188,10 @@ ParsedScript parseScript(std::string_view text) {
                 c.scale = static_cast<float>(s);
             }
             if (!trim(rest).empty()) return bad("screenshot: unexpected text: " + std::string(trim(rest)));
+        } else if (cmd == "dump") {
+            c.op = ScriptCommand::Op::Dump;
+            if (!trim(rest).empty() && !nextToken(rest, c.target, &problem)) return bad("dump: " + problem);
+            if (!trim(rest).empty()) return bad("dump: unexpected text: " + std::string(trim(rest)));
         } else if (cmd == "expect-size") {
             c.op = ScriptCommand::Op::ExpectSize;
             std::string size;
@@ -172,14 +208,19 @@ ParsedScript parseScript(std::string_view text) {
 }
 
 ParsedScript loadScript(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    auto failed = [&](std::string why) {
         ParsedScript p;
-        p.error = ScriptError{0, "cannot read " + path};
+        p.error = ScriptError{0, std::move(why)};
         return p;
-    }
+    };
+    std::error_code ec;
+    // A folder opens as a stream on Linux and reads as nothing: it would run as an empty script.
+    if (std::filesystem::is_directory(path, ec)) return failed(path + " is a folder, not a script file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return failed("cannot read " + path);
     std::stringstream ss;
     ss << in.rdbuf();
+    if (in.bad()) return failed("cannot read " + path);
     return parseScript(ss.str());
 }
 
@@ -295,15 +336,15 @@ bool ScriptRunner::execute(const ScriptCommand& c) {
             if (!same)
                 if (auto* rich = dynamic_cast<eng::ui::RichLabel*>(t)) same = rich->plainText() == c.text;
             if (!same)
-                return fail(c, "expect-text: " + c.target + " shows " + quoted(t->text()) + ", expected " +
-                                   quoted(c.text));
+                return fail(c, "expect-text: " + c.target + " shows " + inQuotes(t->text()) + ", expected " +
+                                   inQuotes(c.text));
             return true;
         }
         case Op::ExpectTop: {
             auto& hook = gameHooks().topOfStack;
             if (!hook) return fail(c, "expect-top: no screen stack: the game did not register one");
             std::string top = hook();
-            if (top != c.target) return fail(c, "expect-top: top screen is " + quoted(top) + ", expected " + quoted(c.target));
+            if (top != c.target) return fail(c, "expect-top: top screen is " + inQuotes(top) + ", expected " + inQuotes(c.target));
             return true;
         }
         case Op::ExpectActive:
@@ -316,9 +357,49 @@ bool ScriptRunner::execute(const ScriptCommand& c) {
                 return fail(c, std::string(name) + ": " + c.target + " is " + (wantActive ? "inactive" : "active"));
             return true;
         }
+        case Op::ExpectOnScreen: {
+            eng::Object* o = find(c.target);
+            if (!o) return fail(c, "expect-on-screen: no object at " + c.target);
+            if (!o->activeInHierarchy()) return fail(c, "expect-on-screen: " + c.target + " is not active");
+            eng::Vec2 screen = engine_.screenSize();
+            // Half a pixel of slack for rounding at the window's edges.
+            auto outside = [&](eng::Object& x) -> std::optional<std::string> {
+                eng::Rect r = eng::ui::worldRect(x);
+                if (r.x >= -0.5f && r.y >= -0.5f && r.x + r.w <= screen.x + 0.5f && r.y + r.h <= screen.y + 0.5f)
+                    return std::nullopt;
+                char where[160];
+                std::snprintf(where, sizeof where, " is at %.0f,%.0f %.0fx%.0f, outside the %.0fx%.0f window", r.x, r.y,
+                              r.w, r.h, screen.x, screen.y);
+                return x.path() + where;
+            };
+            if (auto why = outside(*o)) return fail(c, "expect-on-screen: " + *why);
+            std::vector<eng::Object*> todo{o};
+            while (!todo.empty()) {
+                eng::Object* x = todo.back();
+                todo.pop_back();
+                if (x->getComponent<eng::ui::Button>())
+                    if (auto why = outside(*x)) return fail(c, "expect-on-screen: " + *why);
+                for (const auto& child : x->children())
+                    if (child->activeInHierarchy() && !child->destroyed()) todo.push_back(child.get());
+            }
+            return true;
+        }
         case Op::Screenshot:
             if (!eng::screenshot(c.target, c.scale)) return fail(c, "screenshot: cannot save " + c.target);
             return true;
+        case Op::Dump: {
+            std::string text;
+            if (c.target.empty()) {
+                text = eng::ui::dumpScene(engine_);
+            } else {
+                eng::Object* o = find(c.target);
+                if (!o) return fail(c, "dump: no object at " + c.target);
+                text = eng::ui::dumpTree(*o);
+            }
+            std::fputs(text.c_str(), stdout);
+            std::fflush(stdout);
+            return true;
+        }
         case Op::ExpectSize: {
             std::string why;
             SDL_Surface* s = eng::image::load(c.target, &why);

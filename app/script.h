@@ -9,8 +9,10 @@
 //   expect-text Canvas/Title Wordsight    the label's text equals the rest of the line
 //   expect-top GameScreen                 the screen on top of the game's stack
 //   expect-active <path> | expect-inactive <path>
+//   expect-on-screen <path>               the object and every active button in it lie inside the window
 //   screenshot out.png [scale]
 //   expect-size out.png 270x480
+//   dump [path]                           prints the tree (all of it, or below the object) on standard output
 //
 // A path holding spaces can be written in double quotes. Any error prints as
 // "script:<line>: <message>".
@@ -28,7 +30,7 @@ namespace ws::app {
 
 struct ScriptCommand {
     enum class Op { Tap, Back, Type, WaitSeconds, WaitFrames, ExpectText, ExpectTop, ExpectActive, ExpectInactive,
-                    Screenshot, ExpectSize };
+                    Screenshot, ExpectSize, ExpectOnScreen, Dump };
     Op op = Op::Back;
     int line = 0;
     std::string target;  // object path, screen name or file

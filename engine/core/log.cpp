@@ -4,21 +4,11 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <string>
+#include <unordered_set>
 
 namespace eng {
 namespace {
-
-struct LogState {
-    std::mutex mutex;
-    std::ofstream file;
-    bool echo = true;
-    std::vector<LogCapture*> captures;
-};
-
-LogState& state() {
-    static LogState s;
-    return s;
-}
 
 const char* prefix(LogLevel level) {
     switch (level) {
@@ -26,6 +16,34 @@ const char* prefix(LogLevel level) {
         case LogLevel::Error: return "error: ";
         default: return "";
     }
+}
+
+struct LogState {
+    std::mutex mutex;
+    std::ofstream file;
+    bool echo = true;
+    LogLevel terminalLevel = LogLevel::Warning;
+    bool verbose = false;
+    std::unordered_set<std::string> shown;  // texts already on the terminal
+    std::vector<LogCapture*> captures;
+};
+
+// Beyond this many distinct texts the terminal stops remembering (and repeats may show again).
+constexpr size_t kMaxRemembered = 4096;
+
+bool showOnTerminal(LogState& s, LogLevel level, std::string_view text) {
+    if (!s.echo) return false;
+    if (s.verbose) return true;
+    if (static_cast<int>(level) < static_cast<int>(s.terminalLevel)) return false;
+    std::string key = std::string(prefix(level)) + std::string(text);
+    if (s.shown.count(key)) return false;
+    if (s.shown.size() < kMaxRemembered) s.shown.insert(std::move(key));
+    return true;
+}
+
+LogState& state() {
+    static LogState s;
+    return s;
 }
 
 }  // namespace
@@ -37,7 +55,8 @@ void Log::error(std::string_view text) { write(LogLevel::Error, text); }
 void Log::write(LogLevel level, std::string_view text) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    if (s.echo) std::fprintf(stderr, "%s%.*s\n", prefix(level), static_cast<int>(text.size()), text.data());
+    if (showOnTerminal(s, level, text))
+        std::fprintf(stderr, "%s%.*s\n", prefix(level), static_cast<int>(text.size()), text.data());
     if (s.file.is_open()) {
         s.file << prefix(level) << text << '\n';
         s.file.flush();
@@ -56,6 +75,18 @@ void Log::setEcho(bool echo) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.echo = echo;
+}
+
+void Log::setTerminalLevel(LogLevel least) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.terminalLevel = least;
+}
+
+void Log::setVerbose(bool verbose) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.verbose = verbose;
 }
 
 LogCapture::LogCapture() {

@@ -1,5 +1,7 @@
 #pragma once
-// Engine log: three levels to standard error and an optional log file; tests capture the lines.
+// Engine log: three levels to an optional log file (every line) and to standard error (by default
+// warnings and errors only, each text once, so the terminal is not filled with the same lines);
+// tests capture the lines.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,10 @@ public:
     static void setFile(const std::string& path);
     // Standard error echo; tests switch it off to keep their output readable.
     static void setEcho(bool echo);
+    // The least level shown on standard error (Warning unless changed; Info shows everything).
+    static void setTerminalLevel(LogLevel least);
+    // Shows every line on standard error, repeats included (--verbose).
+    static void setVerbose(bool verbose);
 };
 
 // While alive, records every line logged on any thread. Captures nest.

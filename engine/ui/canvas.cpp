@@ -54,9 +54,34 @@ float CanvasScaler::scaleFor(Vec2 screen, Vec2 reference, float match) {
     return std::exp2(lerp(lw, lh, std::clamp(match, 0.f, 1.f)));
 }
 
+void CanvasScaler::setMode(Mode m) {
+    if (mode_ == m) return;
+    mode_ = m;
+    dirty();
+}
+
+Rect CanvasScaler::letterboxFrame(Vec2 screen, Vec2 reference) {
+    if (screen.x <= 0 || screen.y <= 0 || reference.x <= 0 || reference.y <= 0) return {0, 0, screen.x, screen.y};
+    float s = std::min(screen.x / reference.x, screen.y / reference.y);
+    float w = reference.x * s, h = reference.y * s;
+    // Whole pixels for the bars, so the frame's edges do not blur into them.
+    float x = std::floor((screen.x - w) / 2), y = std::floor((screen.y - h) / 2);
+    return {x, y, w, h};
+}
+
 float CanvasScaler::scaleFactor() const {
     Vec2 screen = Engine::hasCurrent() ? Engine::current().screenSize() : reference_;
+    if (mode_ == Mode::Letterbox) {
+        if (screen.x <= 0 || screen.y <= 0 || reference_.x <= 0 || reference_.y <= 0) return 1;
+        return std::min(screen.x / reference_.x, screen.y / reference_.y);
+    }
     return scaleFor(screen, reference_, match_);
+}
+
+Rect CanvasScaler::frame() const {
+    Vec2 screen = Engine::hasCurrent() ? Engine::current().screenSize() : reference_;
+    if (mode_ == Mode::Letterbox) return letterboxFrame(screen, reference_);
+    return {0, 0, screen.x, screen.y};
 }
 
 void CanvasGroup::setAlpha(float a) {

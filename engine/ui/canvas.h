@@ -47,22 +47,34 @@ private:
     bool overrideSorting_ = false;
 };
 
-// Scales a root canvas from its reference resolution to the window: the width and height ratios are
-// blended in log space by matchWidthOrHeight (0 = match width, 1 = match height).
+// Scales a root canvas from its reference resolution to the window.
+//  - MatchWidthOrHeight: the width and height ratios are blended in log space by matchWidthOrHeight
+//    (0 = match width, 1 = match height); the canvas takes the window's shape, so on a window of
+//    another shape part of a layout made for the reference can fall outside it.
+//  - Letterbox: the canvas is exactly the reference area, as large as fits whole and centred; the
+//    bars beside or above it show the UI's clear colour and take no taps.
 class CanvasScaler : public ComponentT<CanvasScaler, UiBehaviour> {
 public:
+    enum class Mode : std::uint8_t { MatchWidthOrHeight, Letterbox };
+
     Kind uiKind() const override { return Kind::Scaler; }
     Vec2 referenceResolution() const { return reference_; }
     void setReferenceResolution(Vec2 r);
     float matchWidthOrHeight() const { return match_; }
     void setMatchWidthOrHeight(float m);
+    Mode mode() const { return mode_; }
+    void setMode(Mode m);
     // Scale for the engine's current screen size.
     float scaleFactor() const;
     static float scaleFor(Vec2 screen, Vec2 reference, float match);
+    // Where the canvas lies on the screen, in pixels: the whole screen, or the letterboxed frame.
+    Rect frame() const;
+    static Rect letterboxFrame(Vec2 screen, Vec2 reference);
 
 private:
     Vec2 reference_{1080, 1920};
     float match_ = 0.5f;
+    Mode mode_ = Mode::MatchWidthOrHeight;
 };
 
 // Opacity and interaction for a subtree. Alpha multiplies down the tree; interactable=false makes

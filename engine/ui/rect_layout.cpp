@@ -39,11 +39,15 @@ Rect Placement::screenRect() const {
 bool Placement::containsScreenPoint(Vec2 px) const { return local.contains(screenToLocal(px)); }
 
 Placement rootPlacement(Vec2 screenPx, float scale, Vec2 pivot) {
+    return rootPlacement(Rect{0, 0, screenPx.x, screenPx.y}, scale, pivot);
+}
+
+Placement rootPlacement(Rect frame, float scale, Vec2 pivot) {
     if (scale <= 0) scale = 1;
     Placement p;
-    float w = screenPx.x / scale, h = screenPx.y / scale;
+    float w = frame.w / scale, h = frame.h / scale;
     p.local = {-pivot.x * w, -pivot.y * h, w, h};
-    p.toScreen = {scale, 0, 0, -scale, pivot.x * screenPx.x, screenPx.y * (1 - pivot.y)};
+    p.toScreen = {scale, 0, 0, -scale, frame.x + pivot.x * frame.w, frame.y + frame.h * (1 - pivot.y)};
     p.scale = scale;
     return p;
 }
@@ -205,7 +209,20 @@ void computeNode(const WalkNode& parent, Object& o, WalkNode& n) {
 
 static void rootNode(Object& o, WalkNode& n) {
     n.obj = &o;
-    n.place = rootPlacement(currentScreen(), scalerScale(o), o.rect.pivot);
+    auto* s = o.getComponent<CanvasScaler>();
+    Vec2 screen = currentScreen();
+    if (s && s->enabled() && s->mode() == CanvasScaler::Mode::Letterbox) {
+        Rect frame = s->frame();
+        n.place = rootPlacement(frame, s->scaleFactor(), o.rect.pivot);
+        if (frame.w < screen.x || frame.h < screen.y) {
+            // Nothing of the canvas shows, or takes a tap, in the bars around its frame.
+            n.hasClip = true;
+            n.clip = frame;
+            n.clipsChildren = true;
+        }
+    } else {
+        n.place = rootPlacement(screen, scalerScale(o), o.rect.pivot);
+    }
     finishNode(n, nullptr);
 }
 

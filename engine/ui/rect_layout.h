@@ -45,6 +45,8 @@ struct Placement {
 
 // Root of a canvas covering a screen of `screenPx` pixels at `scale` pixels per design unit.
 Placement rootPlacement(Vec2 screenPx, float scale, Vec2 pivot = {0.5f, 0.5f});
+// The same for a root drawn into part of the screen (a letterboxed canvas): `frame` in pixels.
+Placement rootPlacement(Rect frame, float scale, Vec2 pivot = {0.5f, 0.5f});
 // A child placed by its rect inside its parent's placement.
 Placement childPlacement(const Placement& parent, const RectTransform& rt);
 // Own rectangle of a rect inside a parent rectangle (without the transform).

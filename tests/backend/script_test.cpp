@@ -73,6 +73,13 @@ TEST(ScriptParser, ErrorsNameTheLine) {
         {"wait 0.5\n", 1, "give seconds"},
         {"wait -1s\n", 1, "not a number of seconds"},
         {"wait 1.5 frames\n", 1, "not a number of frames"},
+        // Waits longer than a day of game time are mistakes that would keep a run busy for ever.
+        {"wait 1e12s\n", 1, "1e12 s is too long"},
+        {"wait 86401 s\n", 1, "too long"},
+        {"wait 5184001 frames\n", 1, "too long"},
+        {"wait 99999999999 frames\n", 1, "99999999999 frames is too long"},
+        {"wait 99999999999999999999999 frames\n", 1, "too long"},
+        {"wait -3 frames\n", 1, "not a number of frames"},
         {"wait 3 minutes\n", 1, "give seconds"},
         {"wait\n", 1, "needs a time"},
         {"back\ntap\n", 2, "tap: needs an object path"},
@@ -104,6 +111,19 @@ TEST(ScriptParser, UnreadableFile) {
     auto p = ws::app::loadScript("/no/such/script.txt");
     ASSERT_TRUE(p.error.has_value());
     EXPECT_NE(p.error->message.find("cannot read"), std::string::npos);
+}
+
+TEST(ScriptParser, LongestWaitsAreAccepted) {
+    auto p = parseScript("wait 86400s\nwait 5184000 frames\n");
+    ASSERT_FALSE(p.error.has_value()) << p.error->format();
+    EXPECT_DOUBLE_EQ(p.commands[0].seconds, 86400);
+    EXPECT_EQ(p.commands[1].frames, 5184000);
+}
+
+TEST(ScriptParser, AFolderIsNotAScript) {
+    auto p = ws::app::loadScript(std::filesystem::temp_directory_path().string());
+    ASSERT_TRUE(p.error.has_value());
+    EXPECT_NE(p.error->message.find("is a folder, not a script file"), std::string::npos) << p.error->message;
 }
 
 // The demo scene on a headless backend, driven by scripts.

@@ -22,9 +22,16 @@ struct ProgramRun {
     std::string err;  // standard error
 };
 
+// A started run; finish() waits for it.
+struct StartedRun {
+    pid_t pid = -1;
+    std::filesystem::path errFile;
+    std::string error;  // set when it could not start
+};
+
 // `env` empty: this process's environment.
-inline ProgramRun runWordsight(std::vector<std::string> args, const std::filesystem::path& errFile,
-                               std::vector<std::string> env = {}) {
+inline StartedRun startWordsight(std::vector<std::string> args, const std::filesystem::path& errFile,
+                                 std::vector<std::string> env = {}) {
     std::string bin = WS_TEST_BINARY_DIR "/wordsight";
     args.insert(args.begin(), bin);
     std::vector<char*> argv;
@@ -41,20 +48,35 @@ inline ProgramRun runWordsight(std::vector<std::string> args, const std::filesys
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ProgramRun r;
-    int rc = posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv.data(), env.empty() ? environ : envp.data());
+    StartedRun s;
+    s.errFile = errFile;
+    int rc = posix_spawn(&s.pid, bin.c_str(), &fa, nullptr, argv.data(), env.empty() ? environ : envp.data());
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) {
-        r.err = "cannot start " + bin;
+        s.pid = -1;
+        s.error = "cannot start " + bin;
+    }
+    return s;
+}
+
+inline ProgramRun finishWordsight(const StartedRun& s) {
+    ProgramRun r;
+    if (s.pid < 0) {
+        r.err = s.error;
         return r;
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(s.pid, &status, 0);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::ifstream in(errFile);
+    std::ifstream in(s.errFile);
     r.err.assign(std::istreambuf_iterator<char>(in), {});
     return r;
+}
+
+// `env` empty: this process's environment.
+inline ProgramRun runWordsight(std::vector<std::string> args, const std::filesystem::path& errFile,
+                               std::vector<std::string> env = {}) {
+    return finishWordsight(startWordsight(std::move(args), errFile, std::move(env)));
 }
 
 }  // namespace wstest
