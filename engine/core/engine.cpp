@@ -244,6 +244,7 @@ void Engine::step(double dt) {
     time_.deltaTime = dt * time_.timeScale;
     time_.time += time_.deltaTime;
     frameRequested_ = false;
+    if (wakeAt_ >= 0 && time_.unscaledTime + kEps >= wakeAt_) wakeAt_ = -1;
 
     std::vector<std::function<void()>> posted;
     {
@@ -310,8 +311,14 @@ double Engine::secondsUntilNextWork() const {
     }
     for (auto& inv : invokes_)
         if (!inv.cancelled) consider(time_.timeScale > 0 ? (inv.due - time_.time) / time_.timeScale : 3600);
+    if (wakeAt_ >= 0) consider(wakeAt_ - time_.unscaledTime);
     if (next >= 0 && next < 0) next = 0;
     return next < 0 ? -1 : std::max(0.0, next);
+}
+
+void Engine::wakeAfter(double seconds) {
+    double at = time_.unscaledTime + std::max(0.0, seconds);
+    if (wakeAt_ < 0 || at < wakeAt_) wakeAt_ = at;
 }
 
 void Engine::pause(bool paused) {

@@ -114,6 +114,9 @@ public:
     void requestFrame() { frameRequested_ = true; }
     // Seconds of game time until the loop must run a frame again; 0 = at once, <0 = no timer.
     double secondsUntilNextWork() const;
+    // Asks for a frame within `seconds` of real time even when nothing else is due (a retry of a
+    // store write, say). The earliest request wins; it is forgotten once a frame has run after it.
+    void wakeAfter(double seconds);
 
     // Hooks the UI and backends attach to the frame.
     std::function<void()> onRender;
@@ -204,6 +207,7 @@ private:
     bool multiTouch_ = true;
     bool dirty_ = true;
     bool frameRequested_ = false;
+    double wakeAt_ = -1;  // unscaled time of a requested frame, <0: none
     bool quitting_ = false;
     bool exitRequested_ = false;
     bool inFrame_ = false;

@@ -1,12 +1,19 @@
 #include "engine/store/key_value_store.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -35,6 +42,14 @@ struct KeyValueStore::Hook {
 };
 
 namespace {
+
+// At open only (before the first frame): how long another process's lock may hold up the start.
+constexpr int kOpenBusyMs = 250;
+// At exit: a last chance for changes a lock has kept back.
+constexpr int kCloseBusyMs = 1000;
+// A lock is tried again at the next frame end; an idle loop is woken for it this soon.
+constexpr double kLockRetrySeconds = 0.1;
+constexpr int kBackupPagesPerStep = 8;
 
 std::unique_ptr<KeyValueStore>& currentStore() {
     static std::unique_ptr<KeyValueStore> store;
@@ -71,6 +86,47 @@ std::string timestamp() {
     return buf;
 }
 
+std::string fileTime(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return {};
+    std::tm tm{};
+    localtime_r(&st.st_mtime, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
+    return buf;
+}
+
+using Trouble = KeyValueStore::WriteTrouble;
+
+// Why a write to the file failed, from the result code and the folder it lives in.
+Trouble troubleOf(int rc, const std::string& file) {
+    const int base = rc & 0xff;
+    if (base == SQLITE_BUSY || base == SQLITE_LOCKED) return Trouble::Locked;
+    if (base == SQLITE_FULL) return Trouble::DiskFull;
+    std::string folder = fs::path(file).parent_path().string();
+    if (folder.empty()) folder = ".";
+    struct statvfs v;
+    if (statvfs(folder.c_str(), &v) == 0) {
+        if (v.f_flag & ST_RDONLY) return Trouble::ReadOnly;
+        if (v.f_bavail == 0) return Trouble::DiskFull;
+    }
+    if (base == SQLITE_READONLY || access(folder.c_str(), W_OK) != 0 ||
+        (access(file.c_str(), F_OK) == 0 && access(file.c_str(), W_OK) != 0))
+        return Trouble::ReadOnly;
+    return Trouble::Failed;
+}
+
+const char* troubleWords(Trouble t) {
+    switch (t) {
+        case Trouble::Locked: return "another program is using the store file";
+        case Trouble::ReadOnly: return "the data folder is read-only";
+        case Trouble::DiskFull: return "the disk is full";
+        case Trouble::Failed: return "the store file cannot be written";
+        case Trouble::None: break;
+    }
+    return "";
+}
+
 }  // namespace
 
 KeyValueStore::KeyValueStore() = default;
@@ -79,7 +135,10 @@ KeyValueStore::KeyValueStore(const std::string& filePath) : path_(filePath) { op
 
 KeyValueStore::~KeyValueStore() {
     unhook();
+    if (db_ && hasPendingWrites()) sqlite3_busy_timeout(db_, kCloseBusyMs);  // not a frame any more
+    retryEngine_ = nullptr;  // a last try whatever the schedule
     commit();
+    abandonBackup();
     closeDb();
 }
 
@@ -89,44 +148,73 @@ KeyValueStore& KeyValueStore::prefs() {
     return *s;
 }
 
+namespace {
+void closeCurrent(std::unique_ptr<KeyValueStore>& s) {
+    if (!s) return;
+    s->flush();
+    s->backupNow();
+    s.reset();
+}
+}  // namespace
+
 void KeyValueStore::open(const std::string& dataDir) {
     auto& s = currentStore();
-    s.reset();
+    closeCurrent(s);
     std::error_code ec;
     fs::create_directories(dataDir, ec);
-    if (ec) {
+    if (ec && !fs::is_directory(dataDir)) {
         Log::error("Data folder " + dataDir + " could not be created (" + ec.message() +
                    "); settings made in this session will not be kept");
         s = std::make_unique<KeyValueStore>();
+        onStatusChanged.raise();
         return;
     }
     s = std::make_unique<KeyValueStore>((fs::path(dataDir) / kFileName).string());
+    onStatusChanged.raise();
 }
 
-void KeyValueStore::close() { currentStore().reset(); }
+void KeyValueStore::close() {
+    closeCurrent(currentStore());
+    onStatusChanged.raise();
+}
 
 // --- file ---
 
 void KeyValueStore::openFile() {
     std::string error;
     bool damaged = false;
-    if (tryOpen(error, damaged)) return;
-    if (damaged) {
-        setAside(error);
-        if (tryOpen(error, damaged)) return;
+    int rc = SQLITE_OK;
+    bool ok = tryOpen(error, damaged, rc, &values_, kOpenBusyMs);
+    if (!ok && damaged) {
+        const bool restored = restoreFromBackup(error);
+        ok = tryOpen(error, damaged, rc, &values_, kOpenBusyMs);
+        if (ok) recovery_ = restored ? Recovery::Restored : Recovery::StartedAfresh;
     }
-    Log::error("Store file " + path_ + " could not be opened (" + error +
-               "); settings made in this session will not be kept");
+    if (ok) {
+        loaded_ = true;
+        takeInUnsaved();
+        // A first backup as soon as there is something worth keeping.
+        if (!values_.empty() && !fs::exists(backupPath())) backupSoon();
+        return;
+    }
+    // Not writable now (a read-only folder, a full disk, another program's lock): what is saved is
+    // still played, and the changes wait until the file can take them.
+    const Trouble why = troubleOf(rc, path_);
+    loaded_ = openReadOnly(values_);
+    takeInUnsaved();
+    setTrouble(why, error);
+    retryIn(why == Trouble::Locked ? 0 : kRetrySeconds, why == Trouble::Locked ? kLockRetrySeconds : kRetrySeconds);
 }
 
-bool KeyValueStore::tryOpen(std::string& error, bool& damaged) {
-    values_.clear();
+bool KeyValueStore::tryOpen(std::string& error, bool& damaged, int& rc, Values* rows, int busyMs) {
     damaged = false;
+    closeDb();
     struct stat st;
     const bool fresh = stat(path_.c_str(), &st) != 0 || st.st_size == 0;
-    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                         nullptr);
     auto fail = [&](int code, std::string what) {
+        rc = code;
         error = std::move(what);
         if (db_) {
             const char* msg = sqlite3_errmsg(db_);
@@ -134,11 +222,12 @@ bool KeyValueStore::tryOpen(std::string& error, bool& damaged) {
         }
         damaged = isDamage(code);
         closeDb();
-        values_.clear();
         return false;
     };
     if (rc != SQLITE_OK) return fail(rc, "open failed");
-    sqlite3_busy_timeout(db_, 250);  // short: a commit runs inside a frame
+    // A file opened read-only (the folder or file is not writable) is no good for writing.
+    if (sqlite3_db_readonly(db_, "main") == 1) return fail(SQLITE_READONLY, "read-only");
+    sqlite3_busy_timeout(db_, busyMs);
 
     // A new store holds nothing to lose yet: it is made without waiting for the disk, which on a
     // first start was several milliseconds of syncs. A crash meanwhile leaves at worst a file the
@@ -153,6 +242,7 @@ bool KeyValueStore::tryOpen(std::string& error, bool& damaged) {
     if (rc != SQLITE_OK) return fail(rc, "integrity check");
     if (check != "ok") {
         closeDb();
+        rc = SQLITE_CORRUPT;
         error = "integrity check: " + check;
         damaged = true;
         return false;
@@ -164,32 +254,78 @@ bool KeyValueStore::tryOpen(std::string& error, bool& damaged) {
                       nullptr);
     if (rc != SQLITE_OK) return fail(rc, "synchronous mode");
 
-    sqlite3_stmt* all = nullptr;
-    rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs", -1, &all, nullptr);
-    if (rc != SQLITE_OK) return fail(rc, "read");
-    while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
-        auto* k = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
-        std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(all, 0)));
-        switch (sqlite3_column_type(all, 1)) {
-            case SQLITE_INTEGER:
-            case SQLITE_FLOAT: values_[key] = static_cast<std::int64_t>(sqlite3_column_int64(all, 1)); break;
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                auto* v = static_cast<const char*>(sqlite3_column_blob(all, 1));
-                values_[key] = std::string(v ? v : "", static_cast<size_t>(sqlite3_column_bytes(all, 1)));
-                break;
+    if (rows) {
+        rows->clear();
+        sqlite3_stmt* all = nullptr;
+        rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs", -1, &all, nullptr);
+        if (rc != SQLITE_OK) return fail(rc, "read");
+        while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
+            auto* k = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
+            std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(all, 0)));
+            switch (sqlite3_column_type(all, 1)) {
+                case SQLITE_INTEGER:
+                case SQLITE_FLOAT: (*rows)[key] = static_cast<std::int64_t>(sqlite3_column_int64(all, 1)); break;
+                case SQLITE_TEXT:
+                case SQLITE_BLOB: {
+                    auto* v = static_cast<const char*>(sqlite3_column_blob(all, 1));
+                    (*rows)[key] = std::string(v ? v : "", static_cast<size_t>(sqlite3_column_bytes(all, 1)));
+                    break;
+                }
+                default: break;
             }
-            default: break;
+        }
+        sqlite3_finalize(all);
+        if (rc != SQLITE_DONE) {
+            rows->clear();
+            return fail(rc, "read");
         }
     }
-    sqlite3_finalize(all);
-    if (rc != SQLITE_DONE) return fail(rc, "read");
 
     rc = sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO prefs(key, value) VALUES(?1, ?2)", -1, &upsert_, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "prepare");
     rc = sqlite3_prepare_v2(db_, "DELETE FROM prefs WHERE key = ?1", -1, &remove_, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "prepare");
+    // Frames never wait for another program's lock: a busy commit is tried again at the next frame end.
+    sqlite3_busy_timeout(db_, 0);
+    rc = SQLITE_OK;
     return true;
+}
+
+bool KeyValueStore::openReadOnly(Values& rows) {
+    rows.clear();
+    if (!fs::exists(path_)) return true;  // nothing saved yet: nothing to read
+    // Read-only, the log beside the file is read too; where its index cannot be made (a read-only
+    // folder after a clean exit, when there is no log to read), the file is read as it stands.
+    const std::string immutable = "file:" + path_ + "?immutable=1";
+    const std::pair<const char*, int> tries[] = {
+        {path_.c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX},
+        {immutable.c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI},
+    };
+    for (const auto& [name, flags] : tries) {
+        sqlite3* db = nullptr;
+        bool ok = sqlite3_open_v2(name, &db, flags, nullptr) == SQLITE_OK;
+        sqlite3_stmt* all = nullptr;
+        ok = ok && sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &all, nullptr) == SQLITE_OK;
+        int rc = SQLITE_OK;
+        while (ok && (rc = sqlite3_step(all)) == SQLITE_ROW) {
+            auto* k = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
+            std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(all, 0)));
+            if (sqlite3_column_type(all, 1) == SQLITE_INTEGER || sqlite3_column_type(all, 1) == SQLITE_FLOAT) {
+                rows[key] = static_cast<std::int64_t>(sqlite3_column_int64(all, 1));
+            } else if (auto* v = static_cast<const char*>(sqlite3_column_blob(all, 1))) {
+                rows[key] = std::string(v, static_cast<size_t>(sqlite3_column_bytes(all, 1)));
+            } else if (sqlite3_column_type(all, 1) != SQLITE_NULL) {
+                rows[key] = std::string();
+            }
+        }
+        ok = ok && rc == SQLITE_DONE;
+        if (all) sqlite3_finalize(all);
+        if (db) sqlite3_close_v2(db);
+        if (ok) return true;
+        rows.clear();
+    }
+    Log::warning("Store file " + path_ + " could not be read either; this session starts without saved progress");
+    return false;
 }
 
 void KeyValueStore::closeDb() {
@@ -217,8 +353,42 @@ void KeyValueStore::setAside(const std::string& reason) {
     }
     std::error_code e3;
     fs::remove(path_ + "-shm", e3);
-    Log::warning("Store file " + path_ + " was damaged and has been set aside; starting a fresh store");
     Log::info("Damaged store file kept as " + aside + " (" + reason + ")");
+}
+
+// Sets the damaged file aside and puts the last-good backup in its place, when there is a sound one.
+bool KeyValueStore::restoreFromBackup(const std::string& reason) {
+    setAside(reason);
+    const std::string bak = backupPath();
+    std::error_code ec;
+    bool sound = false;
+    if (fs::exists(bak, ec)) {
+        sqlite3* db = nullptr;
+        std::string check;
+        sound = sqlite3_open_v2(bak.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+                queryText(db, "PRAGMA quick_check", check) == SQLITE_OK && check == "ok" &&
+                sqlite3_exec(db, "SELECT count(*) FROM prefs", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (db) sqlite3_close_v2(db);
+        if (!sound) Log::warning("Store backup " + bak + " is damaged as well and cannot be restored");
+    }
+    if (sound) {
+        const std::string restoring = path_ + ".restoring";
+        fs::copy_file(bak, restoring, fs::copy_options::overwrite_existing, ec);
+        if (!ec) fs::rename(restoring, path_, ec);
+        if (ec) {
+            Log::warning("Store backup " + bak + " could not be put in place: " + ec.message());
+            fs::remove(restoring, ec);
+            sound = false;
+        }
+    }
+    if (sound) {
+        restoredFrom_ = fileTime(bak);
+        Log::warning("Store file " + path_ + " was damaged and has been set aside; restored the backup taken " +
+                     restoredFrom_);
+    } else {
+        Log::warning("Store file " + path_ + " was damaged and has been set aside; starting a fresh store");
+    }
+    return sound;
 }
 
 // --- values ---
@@ -266,14 +436,18 @@ void KeyValueStore::deleteAll() {
     written();
 }
 
-void KeyValueStore::flush() { commit(); }
+void KeyValueStore::flush() {
+    if (trouble_ != Trouble::None) retryAt_ = 0;  // asked for: try now
+    commit();
+}
 
 void KeyValueStore::written() {
-    if (!db_) {
+    if (path_.empty()) {  // in memory only
         pending_.clear();
         clearPending_ = false;
         return;
     }
+    unsavedDirty_ = true;
     // Without a frame loop every write is its own frame.
     if (!Engine::hasCurrent()) {
         commit();
@@ -282,8 +456,80 @@ void KeyValueStore::written() {
     hookEngine();
 }
 
+// --- writing ---
+
+bool KeyValueStore::retryDue() const {
+    if (trouble_ == Trouble::None || !Engine::hasCurrent()) return true;
+    const Engine& e = Engine::current();
+    return &e != retryEngine_ || e.time().unscaledTime + 1e-9 >= retryAt_;
+}
+
+void KeyValueStore::retryIn(double seconds, double wakeSeconds) {
+    if (!Engine::hasCurrent()) return;
+    Engine& e = Engine::current();
+    retryEngine_ = &e;
+    retryAt_ = e.time().unscaledTime + seconds;
+    e.wakeAfter(wakeSeconds);  // an idle loop would otherwise not come back to try
+}
+
+// A connection for writing again, after the file could not be written or opened.
+bool KeyValueStore::reconnect() {
+    std::string error;
+    bool damaged = false;
+    int rc = SQLITE_OK;
+    Values rows;
+    if (!tryOpen(error, damaged, rc, loaded_ ? nullptr : &rows, 0)) {
+        failedWrite(rc, error);
+        return false;
+    }
+    if (!loaded_) {
+        // What the file held, with this run's changes over it.
+        if (clearPending_) rows.clear();
+        for (auto& [key, change] : pending_) {
+            if (std::holds_alternative<std::monostate>(change)) {
+                rows.erase(key);
+            } else if (auto* i = std::get_if<std::int64_t>(&change)) {
+                rows[key] = *i;
+            } else {
+                rows[key] = std::get<std::string>(change);
+            }
+        }
+        values_ = std::move(rows);
+        loaded_ = true;
+    }
+    return true;
+}
+
+void KeyValueStore::failedWrite(int rc, const std::string& message) {
+    const Trouble t = troubleOf(rc, path_);
+    if (t != Trouble::Locked) closeDb();  // a fresh connection next time: permissions may change
+    setTrouble(t, message);
+    if (t == Trouble::Locked) {
+        retryIn(0, kLockRetrySeconds);  // the next frame end
+        // The player may have seen these changes already: keep them beside the file till it is free.
+        writeUnsaved();
+    } else {
+        retryIn(kRetrySeconds, kRetrySeconds);
+    }
+}
+
+void KeyValueStore::setTrouble(WriteTrouble t, const std::string& detail) {
+    if (t == trouble_) return;
+    const WriteTrouble before = trouble_;
+    trouble_ = t;
+    if (t == Trouble::None) {
+        Log::info("Store file " + path_ + " can be written again; the kept changes are saved");
+    } else if (before == Trouble::None || t != Trouble::Locked) {
+        Log::warning(std::string("Progress cannot be saved for now: ") + troubleWords(t) + " (" + path_ +
+                     (detail.empty() ? "" : ", " + detail) + "); changes are kept and saved as soon as it can be");
+    }
+    if (currentStore().get() == this) onStatusChanged.raise();
+}
+
 void KeyValueStore::commit() {
-    if (!db_ || !hasPendingWrites()) return;
+    if (path_.empty() || !hasPendingWrites()) return;
+    if (!retryDue()) return;
+    if (!db_ && !reconnect()) return;
     auto ok = [](int rc) { return rc == SQLITE_OK || rc == SQLITE_DONE; };
     int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (ok(rc) && clearPending_) rc = sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr);
@@ -305,14 +551,173 @@ void KeyValueStore::commit() {
     if (!ok(rc)) {
         std::string msg = sqlite3_errmsg(db_);
         if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        // Changes stay pending and are tried again at the next frame end.
-        if (!commitFailed_) Log::error("Store file " + path_ + " could not be written: " + msg);
-        commitFailed_ = true;
+        // The changes stay pending and are tried again.
+        failedWrite(rc, msg);
         return;
     }
-    commitFailed_ = false;
     pending_.clear();
     clearPending_ = false;
+    changedSinceBackup_ = true;
+    if (unsavedDirty_ || fs::exists(unsavedPath())) {
+        std::error_code ec;
+        fs::remove(unsavedPath(), ec);
+    }
+    unsavedDirty_ = false;
+    setTrouble(Trouble::None);
+}
+
+// --- changes kept beside a locked file ---
+
+void KeyValueStore::writeUnsaved() {
+    if (!unsavedDirty_) return;
+    nlohmann::json j = {{"clear", clearPending_}, {"set", nlohmann::json::object()}, {"delete", nlohmann::json::array()}};
+    for (auto& [key, change] : pending_) {
+        if (std::holds_alternative<std::monostate>(change)) {
+            j["delete"].push_back(key);
+        } else if (auto* i = std::get_if<std::int64_t>(&change)) {
+            j["set"][key] = *i;
+        } else {
+            j["set"][key] = std::get<std::string>(change);
+        }
+    }
+    // Written whole and renamed over the last one: a crash leaves either the old or the new file.
+    const std::string tmp = unsavedPath() + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        if (!out.flush()) return;
+    }
+    std::error_code ec;
+    fs::rename(tmp, unsavedPath(), ec);
+    if (!ec) unsavedDirty_ = false;
+}
+
+void KeyValueStore::takeInUnsaved() {
+    std::ifstream in(unsavedPath(), std::ios::binary);
+    if (!in) return;
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object() || !j.value("set", nlohmann::json::object()).is_object() ||
+        !j.value("delete", nlohmann::json::array()).is_array()) {
+        Log::warning("Unsaved store changes in " + unsavedPath() + " cannot be read; they are dropped");
+        std::error_code ec;
+        fs::remove(unsavedPath(), ec);
+        return;
+    }
+    if (j.value("clear", false)) {
+        values_.clear();
+        pending_.clear();
+        clearPending_ = true;
+    }
+    for (const auto& key : j["delete"])
+        if (key.is_string()) {
+            values_.erase(key.get<std::string>());
+            pending_.insert_or_assign(key.get<std::string>(), std::monostate{});
+        }
+    for (const auto& [key, v] : j["set"].items()) {
+        if (v.is_number_integer()) {
+            values_.insert_or_assign(key, v.get<std::int64_t>());
+            pending_.insert_or_assign(key, v.get<std::int64_t>());
+        } else if (v.is_string()) {
+            values_.insert_or_assign(key, v.get<std::string>());
+            pending_.insert_or_assign(key, v.get<std::string>());
+        }
+    }
+    Log::info("Store changes a lock had kept from " + path_ + " are taken in from " + unsavedPath());
+    if (db_) commit();  // the file is removed once they are in it
+}
+
+// --- backup ---
+
+void KeyValueStore::backupSoon() {
+    if (path_.empty()) return;
+    backupWanted_ = true;
+    if (!Engine::hasCurrent()) {
+        backupNow();
+        return;
+    }
+    hookEngine();
+    Engine::current().wakeAfter(0);
+}
+
+bool KeyValueStore::backupNow() {
+    if (path_.empty() || !db_) return false;
+    if (!backupRunning() && !changedSinceBackup_ && fs::exists(backupPath())) return true;  // still current
+    backupWanted_ = true;
+    commit();
+    for (int guard = 0; guard < 100000 && backupRunning(); ++guard) {
+        if (hasPendingWrites()) break;  // cannot be whole
+        stepBackup(1e9);
+    }
+    return !backupRunning() && fs::exists(backupPath());
+}
+
+void KeyValueStore::abandonBackup() {
+    if (backup_) sqlite3_backup_finish(backup_);
+    backup_ = nullptr;
+    if (backupDest_) sqlite3_close_v2(backupDest_);
+    backupDest_ = nullptr;
+    backupChecking_ = false;
+    std::error_code ec;
+    if (!path_.empty()) fs::remove(backupPath() + ".tmp", ec);
+}
+
+// One frame end's share of the backup: pages copied until the budget is spent, then a check of the
+// whole copy, which only then replaces the last backup. Nothing is taken while changes are pending
+// (the copy would miss them) or the file cannot be written.
+void KeyValueStore::stepBackup(double budgetSeconds) {
+    if (!backupWanted_ && !backup_ && !backupChecking_) return;
+    if (!db_ || hasPendingWrites()) return;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto spent = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    const std::string tmp = backupPath() + ".tmp";
+    auto giveUp = [&](const std::string& why) {
+        Log::warning("Store backup " + backupPath() + " could not be taken: " + why);
+        abandonBackup();
+        backupWanted_ = false;
+    };
+    if (backupChecking_) {
+        std::string check;
+        int rc = queryText(backupDest_, "PRAGMA quick_check", check);
+        sqlite3_close_v2(backupDest_);
+        backupDest_ = nullptr;
+        backupChecking_ = false;
+        if (rc != SQLITE_OK || check != "ok") return giveUp("the copy failed its check");
+        std::error_code ec;
+        fs::rename(tmp, backupPath(), ec);
+        if (ec) return giveUp(ec.message());
+        changedSinceBackup_ = false;
+        return;
+    }
+    if (!backup_) {
+        std::error_code ec;
+        fs::remove(tmp, ec);
+        // The copy is made without journal or syncs (it is checked whole before it is used), so a
+        // step costs the frame no wait for the disk.
+        if (sqlite3_open_v2(tmp.c_str(), &backupDest_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK)
+            return giveUp(backupDest_ ? sqlite3_errmsg(backupDest_) : "cannot create " + tmp);
+        sqlite3_exec(backupDest_, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+        backup_ = sqlite3_backup_init(backupDest_, "main", db_, "main");
+        if (!backup_) return giveUp(sqlite3_errmsg(backupDest_));
+        backupWanted_ = false;
+        changedSinceBackup_ = false;  // changes from now on are copied along, or call for a new one
+    }
+    int rc = SQLITE_OK;
+    do {
+        rc = sqlite3_backup_step(backup_, kBackupPagesPerStep);
+    } while (rc == SQLITE_OK && spent() < budgetSeconds);
+    if (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        if (Engine::hasCurrent()) Engine::current().wakeAfter(0);
+        return;
+    }
+    rc = sqlite3_backup_finish(backup_);
+    backup_ = nullptr;
+    if (rc != SQLITE_OK) return giveUp(sqlite3_errmsg(backupDest_));
+    backupChecking_ = true;
+    if (spent() < budgetSeconds / 2) return stepBackup(budgetSeconds - spent());
+    if (Engine::hasCurrent()) Engine::current().wakeAfter(0);
 }
 
 // --- frame hook ---
@@ -324,7 +729,9 @@ void KeyValueStore::hookEngine() {
     auto hook = std::make_shared<Hook>();
     hook->store = this;
     hookToken_ = e->onEndOfFrame.add([hook] {
-        if (hook->store) hook->store->commit();
+        if (!hook->store) return;
+        hook->store->commit();
+        hook->store->stepBackup(kBackupBudgetSeconds);
     });
     hook_ = hook;
     hookedEngine_ = e;

@@ -2,10 +2,20 @@
 // Persistent key-value store: integers and strings by key in one SQLite file, `prefs.sqlite` in the
 // data folder. Reads come from an in-memory copy, so reading every frame is free. Writes go to that
 // copy at once and are written to disk in one transaction at the end of the frame in which they were
-// made (flush() writes at once). With no engine running, every write is committed at once.
+// made (flush() writes at once), which is before the frame is presented: what the player has seen is
+// on disk. With no engine running, every write is committed at once.
 //
-// A store file that is not a database or fails its check is set aside as
-// `prefs.sqlite.damaged-<timestamp>` and a fresh store is started; the game never refuses to start.
+// The frame never waits for the disk's owner: a file locked by another process, a read-only folder or
+// a full disk leave the changes in memory, tried again at the next frame end (locked) or every few
+// seconds (read-only, full), and writeTrouble() says why. Changes that a lock keeps from the file are
+// also written beside it (`prefs.sqlite.unsaved`) and taken in at the next open, so a crash meanwhile
+// loses nothing. A store that cannot be written at open is still read, read-only.
+//
+// A last-good copy, `prefs.sqlite.bak`, is taken at quiet moments (backupSoon() after a level, and at
+// close) a few pages per frame end, and replaced only by a complete copy that passes its check. A
+// store file that is not a database or fails its check is set aside as
+// `prefs.sqlite.damaged-<timestamp>` and the backup restored in its place, or, without one, a fresh
+// store started; recovery() says which. The game never refuses to start.
 //
 // Main thread only.
 #include <cstdint>
@@ -16,8 +26,11 @@
 #include <unordered_map>
 #include <variant>
 
+#include "engine/core/notification.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_backup;
 
 namespace eng {
 
@@ -30,6 +43,16 @@ class KeyValueStore {
 public:
     static constexpr const char* kFileName = "prefs.sqlite";
 
+    // Why changes are not reaching the disk just now (they are kept and tried again).
+    enum class WriteTrouble { None, Locked, ReadOnly, DiskFull, Failed };
+    // What became of a store file that was found damaged when it was opened.
+    enum class Recovery { None, Restored, StartedAfresh };
+
+    // Seconds between tries when the folder is read-only or the disk full (a lock: every frame end).
+    static constexpr double kRetrySeconds = 3;
+    // What one frame end may spend on a backup; the copy goes on in the next frames.
+    static constexpr double kBackupBudgetSeconds = 0.0005;
+
     // A store that lives in memory only.
     KeyValueStore();
     // A store backed by the file at `filePath` (its folder must exist).
@@ -41,11 +64,13 @@ public:
     // The current store: the one opened by open(), else an in-memory one. Do not keep the
     // reference across open()/close().
     static KeyValueStore& prefs();
-    // Opens `dataDir/prefs.sqlite` (creating the folder) as the current store; commits and closes
-    // the previous one.
+    // Opens `dataDir/prefs.sqlite` (creating the folder) as the current store; commits, backs up
+    // and closes the previous one.
     static void open(const std::string& dataDir);
-    // Commits and closes the current store; prefs() is then a fresh in-memory store.
+    // Commits, backs up and closes the current store; prefs() is then a fresh in-memory store.
     static void close();
+    // Raised when the current store's writeTrouble() changes.
+    static inline Notification<> onStatusChanged;
 
     int getInt(std::string_view key, int def = 0) const;
     void setInt(std::string_view key, int value);
@@ -54,30 +79,58 @@ public:
     bool hasKey(std::string_view key) const;
     void deleteKey(std::string_view key);
     void deleteAll();
-    // Writes every pending change to disk now.
+    // Writes every pending change to disk now (when the disk lets it).
     void flush();
 
     // File path, empty for an in-memory store.
     const std::string& path() const { return path_; }
-    // Whether changes reach a file (false for in-memory stores and after a failed open).
+    // Whether changes reach a file now (false for in-memory stores and while it cannot be written).
     bool onDisk() const { return db_ != nullptr; }
     bool hasPendingWrites() const { return clearPending_ || !pending_.empty(); }
     size_t size() const { return values_.size(); }
 
+    WriteTrouble writeTrouble() const { return trouble_; }
+    Recovery recovery() const { return recovery_; }
+    // After a restore: when the backup was taken, local time "YYYY-MM-DD HH:MM".
+    const std::string& restoredFrom() const { return restoredFrom_; }
+
+    std::string backupPath() const { return path_ + ".bak"; }
+    // Asks for a backup, carried out at the ends of the next frames (at once without a frame loop).
+    void backupSoon();
+    // Completes a backup now (at exit). False when there is nothing to back up or it failed.
+    bool backupNow();
+    bool backupRunning() const { return backup_ != nullptr || backupWanted_ || backupChecking_; }
+
 private:
     using Value = std::variant<std::int64_t, std::string>;
+    using Pending = std::variant<std::monostate, std::int64_t, std::string>;  // monostate: deleted
     struct Hash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
+    using Values = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
     struct Hook;
 
     void openFile();
-    bool tryOpen(std::string& error, bool& damaged);
+    // Opens the file for writing, reading its rows into `rows` when given, waiting at most `busyMs`
+    // for another program's lock. The failing result code in `rc`.
+    bool tryOpen(std::string& error, bool& damaged, int& rc, Values* rows, int busyMs);
+    bool openReadOnly(Values& rows);
+    bool restoreFromBackup(const std::string& reason);
     void closeDb();
     void setAside(const std::string& reason);
     void written();  // after a change to the in-memory copy
     void commit();
+    bool reconnect();
+    void failedWrite(int rc, const std::string& message);
+    void setTrouble(WriteTrouble t, const std::string& detail = {});
+    bool retryDue() const;
+    void retryIn(double seconds, double wakeSeconds);
+    void stepBackup(double budgetSeconds);
+    void abandonBackup();
+    std::string unsavedPath() const { return path_ + ".unsaved"; }
+    void writeUnsaved();
+    void takeInUnsaved();
     void hookEngine();
     void unhook();
 
@@ -85,12 +138,25 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* remove_ = nullptr;
-    std::unordered_map<std::string, Value, Hash, std::equal_to<>> values_;
-    // Changes not yet on disk: the new value, or monostate for a deletion.
-    std::unordered_map<std::string, std::variant<std::monostate, std::int64_t, std::string>, Hash, std::equal_to<>>
-        pending_;
+    Values values_;
+    // Changes not yet on disk.
+    std::unordered_map<std::string, Pending, Hash, std::equal_to<>> pending_;
     bool clearPending_ = false;  // delete every row before applying pending_
-    bool commitFailed_ = false;  // the last commit failed (log once per run of failures)
+    bool loaded_ = false;        // values_ hold what the file held (else only this run's changes)
+    bool unsavedDirty_ = false;  // pending_ changed since it was last written beside the file
+
+    WriteTrouble trouble_ = WriteTrouble::None;
+    const Engine* retryEngine_ = nullptr;
+    double retryAt_ = 0;  // that engine's unscaled time
+
+    Recovery recovery_ = Recovery::None;
+    std::string restoredFrom_;
+
+    sqlite3* backupDest_ = nullptr;
+    sqlite3_backup* backup_ = nullptr;
+    bool backupWanted_ = false;
+    bool backupChecking_ = false;  // copied; check and put in place at the next frame end
+    bool changedSinceBackup_ = false;
 
     Engine* hookedEngine_ = nullptr;
     std::weak_ptr<Hook> hook_;

@@ -280,13 +280,25 @@ TEST_F(StoreTest, LockedFileIsNotTreatedAsDamaged) {
               SQLITE_OK);
     eng::LogCapture log;
     KeyValueStore::open(dir);
-    EXPECT_FALSE(KeyValueStore::prefs().onDisk());
-    EXPECT_TRUE(log.contains(eng::LogLevel::Error, "could not be opened"));
+    auto& s = KeyValueStore::prefs();
+    EXPECT_FALSE(s.onDisk());
+    EXPECT_EQ(s.writeTrouble(), KeyValueStore::WriteTrouble::Locked);
+    EXPECT_TRUE(log.contains(eng::LogLevel::Warning, "another program is using the store file"));
     EXPECT_TRUE(damagedFiles().empty());
+    // This session's changes wait for the lock; then the file's values come in under them.
+    eng::Engine e;
+    s.setInt("new", 1);
+    e.step(1.0 / 60);
+    EXPECT_TRUE(s.hasPendingWrites());
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
+    e.step(1.0 / 60);
+    EXPECT_FALSE(s.hasPendingWrites());
+    EXPECT_EQ(s.writeTrouble(), KeyValueStore::WriteTrouble::None);
+    EXPECT_EQ(s.getInt("keep"), 7);
     reopen();
     EXPECT_EQ(KeyValueStore::prefs().getInt("keep"), 7);
+    EXPECT_EQ(KeyValueStore::prefs().getInt("new"), 1);
 }
 
 TEST_F(StoreTest, OpenCreatesTheDataFolder) {

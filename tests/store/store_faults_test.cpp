@@ -1,0 +1,361 @@
+// The store when the disk does not play along: another program's lock, a full disk, a damaged file.
+// Frames never wait, nothing the player has seen is lost, and a damaged file gives the last backup.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/store/key_value_store.h"
+#include "tests/support/faulty_vfs.h"
+
+namespace fs = std::filesystem;
+using eng::KeyValueStore;
+using Trouble = KeyValueStore::WriteTrouble;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+
+// Another process that holds the store's write lock until release() (or its end).
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& file) {
+        int ready[2], release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            sqlite3* db = nullptr;
+            char ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                              sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK
+                          ? 'y'
+                          : 'n';
+            if (::write(ready[1], &ok, 1) != 1) _exit(2);
+            char c;
+            while (::read(release[0], &c, 1) < 0) {
+            }
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            _exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char ok = 'n';
+        held_ = ::read(ready[0], &ok, 1) == 1 && ok == 'y';
+        ::close(ready[0]);
+    }
+    ~LockHolder() { release(); }
+    bool held() const { return held_; }
+    void release() {
+        if (pid_ <= 0) return;
+        char c = 'r';
+        if (::write(release_, &c, 1) != 1) kill(pid_, SIGKILL);
+        ::close(release_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+class StoreFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        eng::Log::setEcho(false);
+        std::string tmpl = (fs::temp_directory_path() / "ws-store-faults-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        file = (fs::path(dir) / KeyValueStore::kFileName).string();
+        statusToken = KeyValueStore::onStatusChanged.add([this] { ++statusChanges; });
+    }
+    void TearDown() override {
+        KeyValueStore::onStatusChanged.remove(statusToken);
+        KeyValueStore::close();
+        fs::remove_all(dir);
+        eng::Log::setEcho(true);
+    }
+    // A store file holding these values, closed (no backup taken).
+    void seed(std::initializer_list<std::pair<const char*, int>> values) {
+        KeyValueStore s(file);
+        for (auto& [k, v] : values) s.setInt(k, v);
+    }
+    std::optional<long long> intOnDisk(const std::string& key) const {
+        sqlite3* db = nullptr;
+        std::optional<long long> out;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?", -1, &st, nullptr) == SQLITE_OK) {
+                sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+                if (sqlite3_step(st) == SQLITE_ROW) out = sqlite3_column_int64(st, 0);
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return out;
+    }
+    static double secondsOf(const std::function<void()>& f) {
+        auto t0 = std::chrono::steady_clock::now();
+        f();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+
+    std::string dir;
+    std::string file;
+    int statusChanges = 0;
+    eng::NotificationToken statusToken = 0;
+};
+
+}  // namespace
+
+TEST_F(StoreFaults, ALockedFileNeverHoldsUpAFrameAndTheChangesAreSavedOnceItIsFree) {
+    seed({{"coinBalance", 100}});
+    LockHolder lock(file);
+    ASSERT_TRUE(lock.held());
+    KeyValueStore::open(dir);
+    eng::Engine e;
+    auto& s = KeyValueStore::prefs();
+    EXPECT_EQ(s.getInt("coinBalance"), 100);
+    statusChanges = 0;
+
+    // Before: each frame with a change waited out a 250 ms busy time-out, and then dropped it.
+    s.setInt("currentLevel_EN", 3);
+    EXPECT_LT(secondsOf([&] { e.step(kFrame); }), 0.1);
+    EXPECT_EQ(s.writeTrouble(), Trouble::Locked);
+    EXPECT_EQ(statusChanges, 1);
+    EXPECT_TRUE(s.hasPendingWrites());
+    EXPECT_TRUE(fs::exists(file + ".unsaved"));
+    s.setInt("coinBalance", 110);
+    EXPECT_LT(secondsOf([&] { e.stepFrames(10); }), 0.1);
+    EXPECT_EQ(intOnDisk("currentLevel_EN"), std::nullopt);
+    // An idle loop comes back for the retry.
+    e.clearDirty();
+    EXPECT_GT(e.secondsUntilNextWork(), 0);
+    EXPECT_LE(e.secondsUntilNextWork(), 0.11);
+
+    lock.release();
+    e.step(kFrame);  // the next frame end
+    EXPECT_FALSE(s.hasPendingWrites());
+    EXPECT_EQ(s.writeTrouble(), Trouble::None);
+    EXPECT_EQ(statusChanges, 2);
+    EXPECT_EQ(intOnDisk("currentLevel_EN"), 3);
+    EXPECT_EQ(intOnDisk("coinBalance"), 110);
+    EXPECT_FALSE(fs::exists(file + ".unsaved"));
+}
+
+TEST_F(StoreFaults, ProgressShownWhileTheFileIsLockedSurvivesAKill) {
+    seed({{"currentLevel_EN", 2}});
+    LockHolder lock(file);
+    ASSERT_TRUE(lock.held());
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        KeyValueStore::open(dir);
+        eng::Engine e;
+        KeyValueStore::prefs().setInt("currentLevel_EN", 3);
+        e.step(kFrame);  // the frame that shows the level-complete screen ends here
+        raise(SIGKILL);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    lock.release();
+
+    KeyValueStore::open(dir);
+    EXPECT_EQ(KeyValueStore::prefs().getInt("currentLevel_EN"), 3);
+    EXPECT_EQ(intOnDisk("currentLevel_EN"), 3);  // taken into the file at once
+    EXPECT_FALSE(fs::exists(file + ".unsaved"));
+}
+
+TEST_F(StoreFaults, AFullDiskKeepsTheChangesAndTriesAgainEveryFewSeconds) {
+    wstest::FaultyVfs disk;
+    seed({{"coinBalance", 100}});
+    KeyValueStore::open(dir);
+    eng::Engine e;
+    auto& s = KeyValueStore::prefs();
+    statusChanges = 0;
+    wstest::FaultyVfs::writeError = SQLITE_FULL;
+    s.setInt("coinBalance", 150);
+    e.step(kFrame);
+    EXPECT_EQ(s.writeTrouble(), Trouble::DiskFull);
+    EXPECT_EQ(statusChanges, 1);
+    EXPECT_EQ(s.getInt("coinBalance"), 150);
+    const int tried = wstest::FaultyVfs::writesTried;
+
+    // No try at every frame end, on the exact clock: the next one comes after kRetrySeconds.
+    e.advance(KeyValueStore::kRetrySeconds - 0.1);
+    EXPECT_EQ(wstest::FaultyVfs::writesTried, tried);
+    e.clearDirty();
+    EXPECT_GT(e.secondsUntilNextWork(), 0);
+    EXPECT_LE(e.secondsUntilNextWork(), 0.11);
+    e.advance(0.2);
+    EXPECT_GT(wstest::FaultyVfs::writesTried, tried);
+    EXPECT_EQ(s.writeTrouble(), Trouble::DiskFull);
+    EXPECT_EQ(intOnDisk("coinBalance"), 100);
+
+    wstest::FaultyVfs::writeError = 0;  // space was made
+    e.advance(KeyValueStore::kRetrySeconds);
+    EXPECT_EQ(s.writeTrouble(), Trouble::None);
+    EXPECT_EQ(statusChanges, 2);
+    EXPECT_EQ(intOnDisk("coinBalance"), 150);
+}
+
+TEST_F(StoreFaults, ABackupIsTakenAcrossFramesAndHoldsEverything) {
+    KeyValueStore::open(dir);
+    eng::Engine e;
+    auto& s = KeyValueStore::prefs();
+    // About 2 MB: more than one frame end's share.
+    for (int i = 0; i < 8000; ++i) s.setString("key" + std::to_string(i), std::string(250, 'a' + i % 26));
+    e.step(kFrame);
+    fs::remove(s.backupPath());
+    s.backupSoon();
+    e.step(kFrame);
+    EXPECT_TRUE(s.backupRunning());
+    EXPECT_FALSE(fs::exists(s.backupPath()));
+    int frames = 1;
+    for (; frames < 1000 && s.backupRunning(); ++frames) {
+        if (frames == 2) s.setInt("changedMeanwhile", 1);  // copied along
+        e.step(kFrame);
+    }
+    EXPECT_FALSE(s.backupRunning());
+    EXPECT_GT(frames, 2);
+    ASSERT_TRUE(fs::exists(s.backupPath()));
+    EXPECT_FALSE(fs::exists(s.backupPath() + ".tmp"));
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(s.backupPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*), sum(key = 'changedMeanwhile') FROM prefs", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 8001);
+    EXPECT_EQ(sqlite3_column_int(st, 1), 1);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+namespace {
+
+struct Damage {
+    const char* name;
+    void (*make)(const std::string& file);
+};
+
+void garbage(const std::string& file) {
+    fs::remove(file + "-wal");
+    fs::remove(file + "-shm");
+    std::ofstream(file, std::ios::binary) << std::string(5000, '\x5a') << "not a database";
+}
+void flippedBytes(const std::string& file) {
+    // Eight bytes flipped in one page: the header of the table's first b-tree page.
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    for (int i = 0; i < 8; ++i) {
+        f.seekg(4096 + i);
+        char c = 0;
+        f.read(&c, 1);
+        f.seekp(4096 + i);
+        c = static_cast<char>(~c);
+        f.write(&c, 1);
+    }
+}
+void cutShort(const std::string& file) { fs::resize_file(file, 4096 + 512); }
+void headerOverwritten(const std::string& file) {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.write("SQLite format 2\0", 16);
+}
+void zeroedFirstPage(const std::string& file) {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    std::string zeros(4096, '\0');
+    f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+}
+
+enum class Backup { None, Sound, Damaged };
+
+struct RestoreCase {
+    Damage damage;
+    Backup backup;
+};
+
+class StoreRestore : public StoreFaults, public ::testing::WithParamInterface<RestoreCase> {};
+
+}  // namespace
+
+TEST_P(StoreRestore, ADamagedStoreComesBackFromTheLastBackupOrStartsAfreshWithANotice) {
+    const RestoreCase& c = GetParam();
+    // A session that reached level 5 (taken into the backup at its end), then one that reached 6
+    // (the file, not backed up).
+    KeyValueStore::open(dir);
+    for (int i = 0; i < 300; ++i) KeyValueStore::prefs().setString("filler" + std::to_string(i), std::string(100, 'f'));
+    KeyValueStore::prefs().setInt("currentLevel_EN", 5);
+    KeyValueStore::close();
+    const std::string bak = file + ".bak";
+    ASSERT_TRUE(fs::exists(bak));
+    {
+        KeyValueStore s(file);
+        s.setInt("currentLevel_EN", 6);
+    }
+    if (c.backup == Backup::None) fs::remove(bak);
+    if (c.backup == Backup::Damaged) garbage(bak);
+    c.damage.make(file);
+
+    eng::LogCapture log;
+    KeyValueStore::open(dir);
+    auto& s = KeyValueStore::prefs();
+    EXPECT_TRUE(s.onDisk());
+    EXPECT_TRUE(log.contains(eng::LogLevel::Warning, "Store file " + file + " was damaged and has been set aside"));
+    if (c.backup == Backup::Sound) {
+        EXPECT_EQ(s.recovery(), KeyValueStore::Recovery::Restored);
+        EXPECT_EQ(s.getInt("currentLevel_EN"), 5);
+        EXPECT_EQ(s.getString("filler299"), std::string(100, 'f'));
+        EXPECT_FALSE(s.restoredFrom().empty());
+        EXPECT_TRUE(log.contains(eng::LogLevel::Warning, "restored the backup taken " + s.restoredFrom()));
+    } else {
+        EXPECT_EQ(s.recovery(), KeyValueStore::Recovery::StartedAfresh);
+        EXPECT_EQ(s.size(), 0u);
+        EXPECT_TRUE(log.contains(eng::LogLevel::Warning, "starting a fresh store"));
+    }
+    if (c.backup == Backup::Damaged) {
+        EXPECT_TRUE(log.contains(eng::LogLevel::Warning, "is damaged as well"));
+    }
+    // The restored or fresh store works, and the damaged file is kept for whoever wants to look.
+    s.setInt("after", 1);
+    KeyValueStore::close();
+    KeyValueStore::open(dir);
+    EXPECT_EQ(KeyValueStore::prefs().getInt("after"), 1);
+    EXPECT_EQ(KeyValueStore::prefs().recovery(), KeyValueStore::Recovery::None);
+    int aside = 0;
+    for (auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().rfind("prefs.sqlite.damaged-", 0) == 0) ++aside;
+    EXPECT_GE(aside, 1);
+}
+
+std::string restoreCaseName(const ::testing::TestParamInfo<RestoreCase>& info) {
+    static const char* const kBackup[] = {"NoBackup", "WithBackup", "DamagedBackup"};
+    return std::string(info.param.damage.name) + kBackup[static_cast<int>(info.param.backup)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoreRestore,
+                         ::testing::Values(RestoreCase{{"Garbage", garbage}, Backup::Sound},
+                                           RestoreCase{{"FlippedBytes", flippedBytes}, Backup::Sound},
+                                           RestoreCase{{"CutShort", cutShort}, Backup::Sound},
+                                           RestoreCase{{"HeaderOverwritten", headerOverwritten}, Backup::Sound},
+                                           RestoreCase{{"ZeroedFirstPage", zeroedFirstPage}, Backup::Sound},
+                                           RestoreCase{{"Garbage", garbage}, Backup::None},
+                                           RestoreCase{{"FlippedBytes", flippedBytes}, Backup::None},
+                                           RestoreCase{{"Garbage", garbage}, Backup::Damaged},
+                                           RestoreCase{{"FlippedBytes", flippedBytes}, Backup::Damaged}),
+                         restoreCaseName);
