@@ -35,14 +35,17 @@ public:
 
 }  // namespace
 
-Object* buildDemoScene(Engine& e) {
+void registerDemoLayoutTypes() {
     static bool registered = false;
-    if (!registered) {
-        registered = true;
-        LayoutRegistry::instance().add<DemoButton>("DemoButton", [](Schema<DemoButton>& s) {
-            s.field("label", &DemoButton::label).handler("OnPressed", &DemoButton::OnPressed);
-        });
-    }
+    if (registered) return;
+    registered = true;
+    LayoutRegistry::instance().add<DemoButton>("DemoButton", [](Schema<DemoButton>& s) {
+        s.field("label", &DemoButton::label).handler("OnPressed", &DemoButton::OnPressed);
+    });
+}
+
+Object* buildDemoScene(Engine& e) {
+    registerDemoLayoutTypes();
     const Object* t = layoutTemplate("Prefabs/UIScreens/Demo");
     if (!t) return nullptr;
     Object* canvas = e.instantiate(*t);

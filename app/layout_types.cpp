@@ -1,7 +1,9 @@
 #include "app/layout_types.h"
 
+#include "app/demo.h"
 #include "engine/ui/layout.h"
 #include "localization/localization_layout.h"
+#include "platform/ads.h"
 #include "puzzle/puzzle_layout.h"
 #include "screens/screens_layout.h"
 #include "services/services_layout.h"
@@ -16,6 +18,8 @@ void registerLayoutTypes() {
     RegisterPuzzleLayoutTypes();
     RegisterScreenLayoutTypes();
     RegisterServiceLayoutTypes();
+    platform::ads::RegisterLayoutTypes();
+    registerDemoLayoutTypes();
     eng::ui::installLayoutTemplates();
 }
 

@@ -141,9 +141,11 @@ private:
     bool closing_ = false;
 };
 
-// The panels are layout files; what they may bind is registered on first use, so the stand-in
+}  // namespace
+
+// The panels are layout files; what they may bind is registered on first use too, so the stand-in
 // works in any program that links it.
-void registerLayoutTypes() {
+void RegisterLayoutTypes() {
     static bool done = false;
     if (done) return;
     done = true;
@@ -156,8 +158,10 @@ void registerLayoutTypes() {
     });
 }
 
+namespace {
+
 eng::Object* fromLayout(const char* path, eng::Object* parent) {
-    registerLayoutTypes();
+    RegisterLayoutTypes();
     const eng::Object* t = eng::ui::layoutTemplate(path);
     return t ? eng::engine().instantiate(*t, parent) : nullptr;
 }

@@ -169,4 +169,7 @@ eng::Object* SdkObject();
 bool FullScreenAdShowing();
 bool CloseFullScreenAd();
 
+// Registers the house-ad panels' components with the layout loader (done on first use as well).
+void RegisterLayoutTypes();
+
 }  // namespace platform::ads

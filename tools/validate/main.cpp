@@ -1,6 +1,7 @@
 // ws_validate_content <content-dir>: prints every problem and exits 1 if there is any.
 #include <cstdio>
 
+#include "app/layout_check.h"
 #include "tools/validate/content_check.h"
 
 int main(int argc, char** argv) {
@@ -10,11 +11,15 @@ int main(int argc, char** argv) {
     }
     auto result = ws::content_check::checkContent(argv[1]);
     for (const auto& p : result.problems) std::fprintf(stderr, "%s\n", toString(p).c_str());
-    if (!result.ok()) {
-        std::fprintf(stderr, "%zu problem(s) in %s\n", result.problems.size(), argv[1]);
+    // Every layout file is built as the game builds it, with the game's component types.
+    ws::app::LayoutCheck layouts = ws::app::checkLayouts(argv[1]);
+    for (const auto& p : layouts.problems) std::fprintf(stderr, "%s\n", p.c_str());
+    const size_t problems = result.problems.size() + layouts.problems.size();
+    if (problems > 0) {
+        std::fprintf(stderr, "%zu problem(s) in %s\n", problems, argv[1]);
         return 1;
     }
-    std::printf("content ok: %d episodes, %d levels, %d languages, %d pictures\n", result.episodes, result.levels,
-                result.languages, result.pictures);
+    std::printf("content ok: %d episodes, %d levels, %d languages, %d pictures, %d layout files\n", result.episodes,
+                result.levels, result.languages, result.pictures, layouts.files);
     return 0;
 }
