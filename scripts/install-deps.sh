@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need; skips what is there.
-# Usage: scripts/install-deps.sh [bench]   (bench: also hyperfine and Xvfb, for bench/run.sh, and
-# stb's resize, a baseline of the texture scaling bench)
+# Usage: scripts/install-deps.sh [bench|content]   (bench: also hyperfine and Xvfb, for bench/run.sh,
+# and stb's resize, a baseline of the texture scaling bench; content: the tools of
+# tools/make_content.sh, which only regenerating content needs)
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
@@ -12,6 +13,9 @@ packages=(
 )
 if [ "${1:-}" = "bench" ]; then
   packages+=(hyperfine xvfb libstb-dev)
+fi
+if [ "${1:-}" = "content" ]; then
+  packages+=(npm librsvg2-bin imagemagick pngquant fonts-quicksand)
 fi
 missing=()
 for p in "${packages[@]}"; do

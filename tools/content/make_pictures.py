@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Renders every picture of the game from twemoji SVGs.
 
-Level pictures are 256x256 cards: the emoji on a soft rounded tile. Interface
+Level pictures are CARD x CARD cards (512 by default; a zoomed picture is about 810
+design pixels wide, 405 screen pixels in a 540-wide window): the emoji on a soft
+rounded tile whose colour follows the emoji, so the same thing is the same file in
+every level that shows it, and then reduced to a palette by pngquant. Interface
 icons and flags are 128x128 on transparent ground. Needs rsvg-convert
-(librsvg2-bin) and ImageMagick's convert; the SVGs come from the npm package
-@twemoji/svg, found via --twemoji DIR or installed into a temporary folder.
+(librsvg2-bin), ImageMagick's convert and pngquant; the SVGs come from the npm
+package @twemoji/svg, found via --twemoji DIR or installed into a temporary folder.
 """
 import argparse
 import concurrent.futures
@@ -13,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from catalog import CROSSPROMO_ICONS, FLAGS, LEVELS, UI_ICONS  # noqa: E402
@@ -40,29 +44,66 @@ def rasterise(svg, size, out):
     run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o", out, svg])
 
 
-def card(svg, colours, out, tmp, logo=False):
+# Side of a level card and logo in pixels; the geometry below is drawn for 256 and scaled.
+CARD = 512
+
+
+def colours_for(emoji):
+    """A tile colour that depends on the emoji only (crc32 is stable across runs, hash() is not)."""
+    return PALETTE[zlib.crc32(emoji.encode("utf-8")) % len(PALETTE)]
+
+
+def card(svg, colours, out, tmp, logo=False, size=None):
     """Emoji on a rounded gradient tile with a soft shadow under it."""
+    size = size or CARD
+    k = size / 256.0
+
+    def n(v):
+        return str(int(round(v * k)))
+
     emoji = os.path.join(tmp, os.path.basename(out) + ".emoji.png")
-    rasterise(svg, 168 if logo else 180, emoji)
+    rasterise(svg, int(round((168 if logo else 180) * k)), emoji)
+    box = "%dx%d" % (size, size)
     if logo:
         # Level-complete badge: a round golden medallion.
-        shape = ["-size", "256x256", "xc:none", "-fill", "white", "-draw", "circle 128,128 128,6"]
-        tile = ["-size", "256x256", "radial-gradient:#fff6c9-#f4b63c"]
+        shape = ["-size", box, "xc:none", "-fill", "white", "-draw",
+                 "circle %s,%s %s,%s" % (n(128), n(128), n(128), n(6))]
+        tile = ["-size", box, "radial-gradient:#fff6c9-#f4b63c"]
     else:
-        shape = ["-size", "256x256", "xc:none", "-fill", "white", "-draw", "roundrectangle 6,6 249,249 44,44"]
-        tile = ["-size", "256x256", "gradient:%s-%s" % colours]
+        shape = ["-size", box, "xc:none", "-fill", "white", "-draw",
+                 "roundrectangle %s,%s %s,%s %s,%s" % (n(6), n(6), str(size - 1 - int(round(6 * k))),
+                                                      str(size - 1 - int(round(6 * k))), n(44), n(44))]
+        tile = ["-size", box, "gradient:%s-%s" % colours]
     run(["convert",
          "(", *tile, "-alpha", "set", ")",
          # Soft highlight on the upper half for a card-like sheen.
-         "(", "-size", "256x256", "xc:none", "-fill", "rgba(255,255,255,0.35)",
-         "-draw", "ellipse 128,40 150,70 0,360", "-blur", "0x18", ")", "-composite",
+         "(", "-size", box, "xc:none", "-fill", "rgba(255,255,255,0.35)",
+         "-draw", "ellipse %s,%s %s,%s 0,360" % (n(128), n(40), n(150), n(70)), "-blur", "0x" + n(18), ")",
+         "-composite",
          "(", *shape, ")", "-compose", "DstIn", "-composite", "-compose", "Over",
          # Shadow of the emoji, then the emoji itself.
-         "(", emoji, "-background", "rgba(0,0,0,0.28)", "-shadow", "60x6+0+6", ")",
-         "-gravity", "center", "-geometry", "+0+4", "-composite",
+         "(", emoji, "-background", "rgba(0,0,0,0.28)", "-shadow", "60x%s+0+%s" % (n(6), n(6)), ")",
+         "-gravity", "center", "-geometry", "+0+" + n(4), "-composite",
          emoji, "-gravity", "center", "-geometry", "+0+0", "-composite",
          *DETERMINISTIC, out])
     os.remove(emoji)
+
+
+def quantise(path):
+    """Level cards to a 256-colour palette with alpha: a quarter of the size, no visible change.
+
+    pngquant's result is the same for the same input; it keeps the RGBA file when the palette
+    would not reach the quality floor (exit 99) or would not be smaller (98).
+    """
+    r = subprocess.run(["pngquant", "--force", "--ext", ".png", "--speed", "3", "--quality", "80-98",
+                        "--skip-if-larger", "--strip", path], stdout=subprocess.DEVNULL)
+    if r.returncode not in (0, 98, 99):
+        raise RuntimeError("pngquant failed on %s (%d)" % (path, r.returncode))
+
+
+def rendered_card(svg, colours, out, tmp, logo=False, size=None):
+    card(svg, colours, out, tmp, logo, size)
+    quantise(out)
 
 
 def icon(svg, treatment, out, tmp, size=128):
@@ -94,31 +135,36 @@ def fetch_twemoji(workdir):
 
 def jobs(twe, content, tmp):
     levels_dir = os.path.join(content, "Pictures", "Levels")
-    for e, episode in enumerate(LEVELS):
-        for n, (answers, pictures) in enumerate(episode):
+    for episode in LEVELS:
+        for answers, pictures in episode:
             base = os.path.join(levels_dir, answers[0].lower())
-            shift = (e * 20 + n) * 3  # vary the colours from level to level
-            for k, emoji in enumerate(pictures):
-                yield card, (twe.path(emoji), PALETTE[(shift + k) % len(PALETTE)], "%s_%d.png" % (base, k + 1), tmp)
-            yield card, (twe.path(pictures[0]), None, base + "_logo.png", tmp, True)
+            for k, (emoji, _shows, _tie) in enumerate(pictures):
+                yield rendered_card, (twe.path(emoji), colours_for(emoji), "%s_%d.png" % (base, k + 1), tmp)
+            yield rendered_card, (twe.path(pictures[0][0]), None, base + "_logo.png", tmp, True)
     for name, (emoji, treatment) in UI_ICONS.items():
         yield icon, (twe.path(emoji), treatment, os.path.join(content, "Pictures", "UI", name + ".png"), tmp)
     for name, letters in FLAGS.items():
         yield icon, (twe.path(letters), "plain", os.path.join(content, "Pictures", "Flags", name + ".png"), tmp)
     for name, emoji in CROSSPROMO_ICONS.items():
         yield card, (twe.path(emoji), PALETTE[len(name) % len(PALETTE)],
-                     os.path.join(content, "Pictures", "Crosspromo", name + ".png"), tmp)
+                     os.path.join(content, "Pictures", "Crosspromo", name + ".png"), tmp, False, 256)
 
 
 def main():
+    global CARD
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--content", default=os.path.join(here, "..", "..", "content"))
     ap.add_argument("--twemoji", help="folder of twemoji SVG files (skips npm)")
+    ap.add_argument("--card", type=int, default=CARD, help="side of level cards and logos (default %(default)s)")
     args = ap.parse_args()
-    for tool in ("rsvg-convert", "convert"):
+    CARD = args.card
+    # One thread per tool: the pool below already runs one job per core (up to six).
+    os.environ.setdefault("MAGICK_THREAD_LIMIT", "1")
+    os.environ.setdefault("OMP_NUM_THREADS", "1")
+    for tool in ("rsvg-convert", "convert", "pngquant"):
         if not shutil.which(tool):
-            sys.exit(tool + " is needed (apt-get install librsvg2-bin imagemagick)")
+            sys.exit(tool + " is needed (apt-get install librsvg2-bin imagemagick pngquant)")
     with tempfile.TemporaryDirectory(prefix="wordsight-pictures-") as tmp:
         twe = Twemoji(args.twemoji or fetch_twemoji(tmp))
         pictures = os.path.join(args.content, "Pictures")
@@ -127,7 +173,7 @@ def main():
             shutil.rmtree(os.path.join(pictures, sub), ignore_errors=True)
             os.makedirs(os.path.join(pictures, sub))
         work = list(jobs(twe, args.content, tmp))
-        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=min(6, os.cpu_count() or 2)) as pool:
             for f in [pool.submit(fn, *a) for fn, a in work]:
                 f.result()
     print("rendered %d pictures" % len(work))
