@@ -34,6 +34,7 @@ struct Fixture {
         {"sv", {{"txtPlay", "Spela"}, {"txtReachLevel", "Nå nivå {level}! Du är på nivå {cLevel}."}}},
     };
     std::set<std::string> pictures = {"Pictures/Flags/GB", "Pictures/Flags/SE"};
+    std::map<std::string, std::string> drawnAs;  // picture -> picture whose image it gets (a repeat)
     std::map<std::string, std::string> raw = {{"Fonts/Test.ttf", std::string("\0\1\0\0font", 8)}};  // written last
 
     Fixture() {
@@ -70,11 +71,15 @@ struct Fixture {
             for (const auto& [tag, text] : table) xml += "  <string name=\"" + tag + "\" text=\"" + text + "\"/>\n";
             put("Localization/Xmls/strings-" + lang + ".xml", xml + "</Resources>\n");
         }
-        for (const auto& p : pictures) writePng(dir / (p + ".png"));
+        for (const auto& p : pictures) {
+            auto same = drawnAs.find(p);
+            writePng(dir / (p + ".png"), same == drawnAs.end() ? p : same->second);
+        }
         for (const auto& [rel, bytes] : raw) put(rel, bytes);
     }
 
-    static void writePng(const fs::path& p) {
+    // Each picture gets an image of its own, drawn from its name, unless told to copy another.
+    static void writePng(const fs::path& p, const std::string& imageOf) {
         fs::create_directories(p.parent_path());
         png_image image;
         std::memset(&image, 0, sizeof image);
@@ -83,6 +88,11 @@ struct Fixture {
         image.height = 4;
         image.format = PNG_FORMAT_RGBA;
         std::vector<png_byte> pixels(4 * 4 * 4, 200);
+        std::size_t seed = std::hash<std::string>{}(imageOf);
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+            pixels[i] = static_cast<png_byte>(seed >> (i % 32));
+            pixels[i + 1] = static_cast<png_byte>(seed >> 40);
+        }
         ASSERT_TRUE(png_image_write_to_file(&image, p.c_str(), 0, pixels.data(), 0, nullptr)) << p;
     }
 };
@@ -171,6 +181,11 @@ const BrokenCase kBrokenCases[] = {
      {kEpisode, "level 2 (BEAR)", "four pictures"}},
     {"SamePictureTwice", [](Fixture& f) { f.levelAt(1)["allPictures"][2] = "Pictures/Levels/bear_1"; },
      {kEpisode, "level 2 (BEAR)", "used twice"}},
+    {"SameImageTwiceInALevel", [](Fixture& f) { f.drawnAs["Pictures/Levels/bear_4"] = "Pictures/Levels/bear_2"; },
+     {kEpisode, "level 2 (BEAR)", "pictures 2 and 4 are the same image"}},
+    {"SameImageTwiceInAnEpisode", [](Fixture& f) { f.drawnAs["Pictures/Levels/bear_3"] = "Pictures/Levels/apple_1"; },
+     {kEpisode, "level 2 (BEAR)", "picture 3 \"Pictures/Levels/bear_3\" is the same image as picture 1 of level 1 (APPLE)",
+      "once in an episode"}},
     {"BadEpisodeJson", [](Fixture& f) { f.raw[kEpisode] = R"({"episodeNumber": 1, "allLevels": [)"; },
      {kEpisode, "not valid JSON"}},
     {"BadEpisodeListJson", [](Fixture& f) { f.raw["Data/EpisodeLevelsList.json"] = "{episodes: []}"; },
@@ -232,6 +247,49 @@ const BrokenCase kBrokenCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenContent, ::testing::ValuesIn(kBrokenCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ContentCheck, APictureMayReturnInALaterEpisode) {
+    Fixture f;
+    f.episodeList["episodes"].push_back({{"episodeNumber", 2}, {"episodeName", "Two"}, {"levelsCount", 1}});
+    json second = {{"episodeNumber", 2}, {"episodeName", "Two"}, {"allLevels", {Fixture::level("1", "cat", "KATT")}}};
+    f.raw["Levels/Episode-2.json"] = second.dump();
+    for (const char* suffix : {"_1", "_2", "_3", "_4", "_logo"}) f.pictures.insert(std::string("Pictures/Levels/cat") + suffix);
+    f.drawnAs["Pictures/Levels/cat_2"] = "Pictures/Levels/apple_1";
+    Result r = check(f);
+    EXPECT_TRUE(r.ok()) << all(r);
+    EXPECT_EQ(r.episodes, 2);
+}
+
+TEST_F(ContentCheck, FrenchSetsHighPunctuationApartWithANoBreakSpace) {
+    struct Row {
+        const char* text;
+        const char* problem;  // nullptr: acceptable
+    } rows[] = {
+        {"Bravo\u00a0!", nullptr},
+        {"Prêt\u202f?", nullptr},
+        {"Quoi\u00a0?!", nullptr},
+        {"Voir https://exemple.fr", nullptr},
+        {"Bravo !", "plain space before '!'"},
+        {"Bravo!", "needs a no-break space (U+00A0) before '!'"},
+        {"Note\u00a0: ceci ; cela", "before ';'"},
+    };
+    for (const auto& row : rows) {
+        Fixture f;
+        f.languages["languages"].push_back(
+            {{"languageName", "Français"}, {"languageCode", "FR"}, {"flag", "Pictures/Flags/FR"}, {"available", true}});
+        f.pictures.insert("Pictures/Flags/FR");
+        for (int i = 0; i < 2; ++i) f.levelAt(i)["localizedAnswers"].push_back({{"languageCode", "FR"}, {"answer", "MOT"}});
+        f.strings["fr"] = {{"txtPlay", row.text}, {"txtReachLevel", "Niveau {level}\u00a0! Tu es au niveau {cLevel}."}};
+        Result r = check(f);
+        std::string problems = all(r);
+        if (!row.problem) {
+            EXPECT_TRUE(r.ok()) << row.text << "\n" << problems;
+        } else {
+            EXPECT_NE(problems.find(row.problem), std::string::npos) << row.text << "\n" << problems;
+            EXPECT_NE(problems.find("tag txtPlay, language FR"), std::string::npos) << problems;
+        }
+    }
+}
 
 TEST(AnswerRules, LettersOnlyUpperCaseUpTo14CodePoints) {
     using ws::content_check::answerProblem;

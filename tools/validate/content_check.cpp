@@ -5,6 +5,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -272,6 +273,7 @@ private:
             checkLevel(file, where, level);
             ++result_.levels;
         }
+        checkRepeatedPictures(file, *levels);
     }
 
     void checkLevel(const std::string& file, const std::string& where, const json& level) {
@@ -383,6 +385,7 @@ private:
             if (code == "EN") continue;
             const std::string file = tableFile(code);
             Table t = readTable(file);
+            if (t.ok && code == "FR") checkFrenchSpacing(file, t);
             if (!t.ok || !en.ok) continue;
             for (const auto& [tag, enText] : en.texts) {
                 const std::string where = withLanguage("tag " + tag, code);
@@ -456,8 +459,97 @@ private:
             if (!value.is_string()) add(file, "key " + key, "value must be text");
     }
 
+    // The pipeline renders one thing as one file wherever it appears, so a picture shown twice
+    // in an episode (or twice in a level) is a repeated file content. Different episodes may
+    // share a picture. Pictures that failed to decode are reported elsewhere and skipped here.
+    void checkRepeatedPictures(const std::string& file, const json& levels) {
+        struct Use {
+            std::string where;
+            std::size_t picture;
+            std::string path;
+        };
+        std::map<std::string, Use> inEpisode;  // content digest -> first use
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            const json* pictures = member(levels[i], "allPictures");
+            if (!pictures || !pictures->is_array()) continue;
+            const std::string where = levelWhere(i, levels[i]);
+            std::map<std::string, std::size_t> inLevel;  // content digest -> picture number
+            std::set<std::string> paths;
+            for (std::size_t k = 0; k < pictures->size(); ++k) {
+                const json& pic = (*pictures)[k];
+                if (!pic.is_string()) continue;
+                const std::string path = pic.get<std::string>();
+                auto known = decoded_.find(path);
+                if (known == decoded_.end() || !known->second.empty() || !paths.insert(path).second) continue;
+                const std::string digest = contentDigest(path);
+                if (digest.empty()) continue;
+                const std::size_t number = k + 1;
+                if (auto same = inLevel.find(digest); same != inLevel.end()) {
+                    add(file, where, "pictures " + std::to_string(same->second) + " and " + std::to_string(number) +
+                                         " are the same image; a level needs four different pictures");
+                    continue;
+                }
+                inLevel.emplace(digest, number);
+                auto [first, fresh] = inEpisode.emplace(digest, Use{where, number, path});
+                if (!fresh && first->second.where != where)
+                    add(file, where, "picture " + std::to_string(number) + " " + inQuotes(path) +
+                                         " is the same image as picture " + std::to_string(first->second.picture) +
+                                         " of " + first->second.where + " " + inQuotes(first->second.path) +
+                                         "; a picture may appear only once in an episode");
+            }
+        }
+    }
+
+    // File length and FNV-1a of the bytes; empty when the file cannot be read.
+    std::string contentDigest(const std::string& path) {
+        auto cached = digests_.find(path);
+        if (cached != digests_.end()) return cached->second;
+        std::ifstream in(dir_ / (path + ".png"), std::ios::binary);
+        std::string digest;
+        if (in) {
+            std::uint64_t h = 1469598103934665603ull;
+            std::uint64_t size = 0;
+            char buf[1 << 14];
+            while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+                for (std::streamsize j = 0; j < in.gcount(); ++j) {
+                    h ^= static_cast<unsigned char>(buf[j]);
+                    h *= 1099511628211ull;
+                }
+                size += static_cast<std::uint64_t>(in.gcount());
+            }
+            digest = std::to_string(size) + ":" + std::to_string(h);
+        }
+        digests_.emplace(path, digest);
+        return digest;
+    }
+
+    // French sets ! ? : ; apart with a no-break space (U+00A0 or the narrow U+202F), so that
+    // the line breaker, which breaks at ordinary spaces, never leaves the mark alone at the
+    // start of a line. "://" in an address is not punctuation.
+    void checkFrenchSpacing(const std::string& file, const Table& table) {
+        static const std::string nbsp = "\xC2\xA0", narrow = "\xE2\x80\xAF";
+        for (const auto& [tag, text] : table.texts) {
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const char c = text[i];
+                if (c != '!' && c != '?' && c != ':' && c != ';') continue;
+                if (c == ':' && text.compare(i + 1, 2, "//") == 0) continue;
+                if (i > 0 && (text[i - 1] == '!' || text[i - 1] == '?')) continue;  // "?!" takes one space
+                const bool spaced = (i >= 2 && text.compare(i - 2, 2, nbsp) == 0) ||
+                                    (i >= 3 && text.compare(i - 3, 3, narrow) == 0);
+                if (spaced) continue;
+                const std::string mark(1, c);
+                if (i > 0 && text[i - 1] == ' ')
+                    add(file, withLanguage("tag " + tag, "FR"),
+                        "has a plain space before '" + mark + "'; use a no-break space (U+00A0) so no line starts with it");
+                else
+                    add(file, withLanguage("tag " + tag, "FR"), "needs a no-break space (U+00A0) before '" + mark + "'");
+            }
+        }
+    }
+
     fs::path dir_;
     Result result_;
+    std::map<std::string, std::string> digests_;  // picture path -> content digest
     std::vector<std::string> languages_;
     std::map<std::string, std::string> decoded_;   // picture path -> error ("" when fine)
     std::map<std::string, std::string> defaults_;  // default answer -> where it was first seen
