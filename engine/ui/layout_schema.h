@@ -103,8 +103,10 @@ class Schema {
 public:
     explicit Schema(ComponentSchema& s) : s_(s) {}
 
-    template <typename M>
-    Schema& field(std::string name, M C::*member) {
+    // A member of C or of one of its bases.
+    template <typename M, typename B>
+        requires std::is_base_of_v<B, C>
+    Schema& field(std::string name, M B::*member) {
         FieldSpec f;
         f.name = std::move(name);
         f.kind = kindOf<M>();
@@ -126,7 +128,9 @@ public:
         return *this;
     }
 
-    Schema& handler(std::string name, void (C::*method)()) {
+    template <typename B>
+        requires std::is_base_of_v<B, C>
+    Schema& handler(std::string name, void (B::*method)()) {
         s_.handlers.push_back({std::move(name), [method](Component& comp) { (static_cast<C&>(comp).*method)(); }});
         return *this;
     }
