@@ -18,6 +18,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/theme.h"
 #include "engine/ui/ui.h"
 #include "levels/level_reader.h"
@@ -194,6 +195,7 @@ bool buildGameScene(Engine& e, const Options& options) {
     Object* forcedPrivacy = buildForcedPrivacyScreen(canvasObj, privacyAccepted);
     ui->privacyPolicyScreen = buildPrivacyPolicyScreen(canvasObj);
     buildFadeOverlay(canvasObj);
+    instantiateLayout("Prefabs/UIScreens/NoticeBanner", canvasObj);  // saved-game notices, over every screen
     services->setActive(true);
 
     StartupWiring wiring;

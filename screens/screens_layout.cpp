@@ -3,6 +3,7 @@
 #include "engine/ui/layout_schema.h"
 #include "puzzle/answer_panel.h"
 #include "screens/home_screen.h"
+#include "screens/notice_banner.h"
 #include "screens/level_complete_panel.h"
 
 void RegisterScreenLayoutTypes() {
@@ -17,5 +18,12 @@ void RegisterScreenLayoutTypes() {
         s.field("word", &LevelCompletePanel::word)
             .field("logo", &LevelCompletePanel::logo)
             .handler("OnContinuePressed", &LevelCompletePanel::OnContinuePressed);
+    });
+    r.add<NoticeBanner>("NoticeBanner", [](Schema<NoticeBanner>& s) {
+        s.field("panel", &NoticeBanner::panel)
+            .field("message", &NoticeBanner::message)
+            .field("showSeconds", &NoticeBanner::showSeconds)
+            .field("lockNoticeDelay", &NoticeBanner::lockNoticeDelay)
+            .handler("OnTapped", &NoticeBanner::OnTapped);
     });
 }

@@ -69,6 +69,8 @@ void UIController::OnLevelCompleted(const Level& lvl) {
     const std::string code = languageCode();
     prefs.setInt(EpisodeKey(code), currentProgressEpisode);
     prefs.setInt(LevelKey(code), currentProgressLevel);
+    // A quiet moment: the level-complete screen asks nothing of the frame for a while.
+    prefs.backupSoon();
 
     if (levelCompleteScreen) UIExtentions::Activate(levelCompleteScreen);
     if (links.setLevelCompleteLogo) links.setLevelCompleteLogo(lvl.logo);

@@ -299,8 +299,12 @@ TEST_P(StoreRestore, ADamagedStoreComesBackFromTheLastBackupOrStartsAfreshWithAN
     // A session that reached level 5 (taken into the backup at its end), then one that reached 6
     // (the file, not backed up).
     KeyValueStore::open(dir);
-    for (int i = 0; i < 300; ++i) KeyValueStore::prefs().setString("filler" + std::to_string(i), std::string(100, 'f'));
-    KeyValueStore::prefs().setInt("currentLevel_EN", 5);
+    {
+        eng::Engine frames;  // one commit, not 300
+        for (int i = 0; i < 300; ++i) KeyValueStore::prefs().setString("filler" + std::to_string(i), std::string(100, 'f'));
+        KeyValueStore::prefs().setInt("currentLevel_EN", 5);
+        frames.step(kFrame);
+    }
     KeyValueStore::close();
     const std::string bak = file + ".bak";
     ASSERT_TRUE(fs::exists(bak));

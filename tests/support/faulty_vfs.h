@@ -1,7 +1,8 @@
 #pragma once
 // SQLite file layer for tests that need a disk that fails: while installed it is the default one and
 // passes everything to the real layer, except that writes fail with `writeError` when it is set
-// (SQLITE_FULL: a full disk). Counts the writes it was asked for.
+// (SQLITE_FULL: a full disk). Counts the writes it was asked for. Files opened through it may outlive
+// the object (a store closed in TearDown): the layer itself lives as long as the process.
 #include <sqlite3.h>
 
 #include <atomic>
@@ -15,18 +16,20 @@ public:
     static inline std::atomic<int> writesTried{0};
 
     FaultyVfs() {
-        real_ = sqlite3_vfs_find(nullptr);
-        vfs_ = *real_;
-        vfs_.zName = "wstest-faulty";
-        vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
-        vfs_.pAppData = this;
-        vfs_.xOpen = &FaultyVfs::open;
+        static sqlite3_vfs* const real = sqlite3_vfs_find(nullptr);
+        real_ = real;
+        sqlite3_vfs& vfs = layer();
+        vfs = *real_;
+        vfs.zName = "wstest-faulty";
+        vfs.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+        vfs.pAppData = real_;
+        vfs.xOpen = &FaultyVfs::open;
         writeError = 0;
         writesTried = 0;
-        sqlite3_vfs_register(&vfs_, 1);
+        sqlite3_vfs_register(&vfs, 1);
     }
     ~FaultyVfs() {
-        sqlite3_vfs_unregister(&vfs_);
+        sqlite3_vfs_unregister(&layer());
         sqlite3_vfs_register(real_, 1);
         writeError = 0;
     }
@@ -40,11 +43,15 @@ private:
     };
     static sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
 
+    static sqlite3_vfs& layer() {
+        static sqlite3_vfs vfs{};
+        return vfs;
+    }
     static int open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
-        auto* self = static_cast<FaultyVfs*>(vfs->pAppData);
+        auto* real = static_cast<sqlite3_vfs*>(vfs->pAppData);
         auto* f = reinterpret_cast<File*>(file);
         f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + sizeof(File));
-        int rc = self->real_->xOpen(self->real_, name, f->real, flags, outFlags);
+        int rc = real->xOpen(real, name, f->real, flags, outFlags);
         f->base.pMethods = rc == SQLITE_OK && f->real->pMethods ? methods(f->real->pMethods) : nullptr;
         return rc;
     }
@@ -100,7 +107,6 @@ private:
     }
 
     sqlite3_vfs* real_ = nullptr;
-    sqlite3_vfs vfs_{};
 };
 
 }  // namespace wstest
