@@ -184,6 +184,8 @@ bool buildGameScene(Engine& e, const Options& options) {
     auto* bgm = music->addComponent<BGMusic>();
     bgm->bgAudio.reset(musicSource);
     bgm->assignDefaultClips();
+    // The first tune plays from the start; screens may choose the other one.
+    musicSource->clip = bgm->music1;
 
     ui->UICanvas = canvasObj;
     ui->escClip = Resources::loadAudioClip("Sounds/back");

@@ -12,7 +12,7 @@
 #include "puzzle/help.h"
 #include "puzzle/input_panel.h"
 #include "puzzle/puzzle_grid.h"
-#include "screens/level_complete_panel.h"
+#include "screens/level_complete.h"
 #include "screens/ui_controller.h"
 
 namespace ws::app {
@@ -81,13 +81,12 @@ Object* buildGameScreen(Object* canvas, const GameScreenOptions& options, GameSc
     reader->answerPanelObject = row->object();
     reader->maxAnswerLetters = kPoolSize;
 
-    auto* panel = complete->getComponent<LevelCompletePanel>();
-    panel->game.reset(game);
+    auto* panel = complete->getComponent<LevelComplete>();
     if (options.registerWithScreenController) {
         UIController* ui = placedService<UIController>();
         ui->gameScreen = screen;
         ui->levelCompleteScreen = complete;
-        Ref<LevelCompletePanel> panelRef(panel);
+        Ref<LevelComplete> panelRef(panel);
         UIController::links.setLevelCompleteLogo = [panelRef](const PictureRef& logo) {
             if (auto* p = panelRef.get()) p->SetLogo(logo);
         };

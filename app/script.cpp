@@ -10,8 +10,10 @@
 
 #include "app/cli.h"
 #include "engine/assets/image_codec.h"
+#include "engine/audio/audio_device.h"
 #include "engine/backend/backend.h"
 #include "engine/core/engine.h"
+#include "engine/store/key_value_store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/input_dispatcher.h"
 #include "engine/ui/rect_layout.h"
@@ -170,6 +172,14 @@ ParsedScript parseScript(std::string_view text) {
             std::string_view t = rest;
             while (!t.empty() && t.back() == '\r') t.remove_suffix(1);
             c.text = std::string(t);
+        } else if (cmd == "expect-stored") {
+            c.op = ScriptCommand::Op::ExpectStored;
+            if (!nextToken(rest, c.target, &problem) || !nextToken(rest, c.text, &problem))
+                return bad("expect-stored: " + (problem.empty() ? std::string("needs a key and a value") : problem));
+            if (!trim(rest).empty()) return bad("expect-stored: unexpected text: " + std::string(trim(rest)));
+        } else if (cmd == "expect-playing" || cmd == "expect-silent") {
+            c.op = cmd == "expect-playing" ? ScriptCommand::Op::ExpectPlaying : ScriptCommand::Op::ExpectSilent;
+            if (auto e = onlyTarget("a clip name")) return bad(*e);
         } else if (cmd == "expect-on-screen") {
             c.op = ScriptCommand::Op::ExpectOnScreen;
             if (auto e = onlyTarget("an object path")) return bad(*e);
@@ -387,6 +397,28 @@ bool ScriptRunner::execute(const ScriptCommand& c) {
         case Op::Screenshot:
             if (!eng::screenshot(c.target, c.scale)) return fail(c, "screenshot: cannot save " + c.target);
             return true;
+        case Op::ExpectStored: {
+            auto& prefs = eng::KeyValueStore::prefs();
+            std::string stored = prefs.hasKey(c.target) ? prefs.getString(c.target) : "absent";
+            // Integers are stored as integers: read them back as one when the text is not there.
+            if (prefs.hasKey(c.target) && stored.empty()) stored = std::to_string(prefs.getInt(c.target));
+            if (stored != c.text)
+                return fail(c, "expect-stored: " + c.target + " is " + inQuotes(stored) + ", expected " + inQuotes(c.text));
+            return true;
+        }
+        case Op::ExpectPlaying:
+        case Op::ExpectSilent: {
+            const bool wantPlaying = c.op == Op::ExpectPlaying;
+            const char* name = wantPlaying ? "expect-playing" : "expect-silent";
+            auto* rec = dynamic_cast<eng::NullAudioDevice*>(&eng::AudioDevice::current());
+            if (!rec) return fail(c, std::string(name) + ": needs the recording audio device (--headless)");
+            bool playing = false;
+            for (const auto& p : rec->played())
+                if (p.clip == c.target && rec->isPlaying(p.voice)) playing = true;
+            if (playing != wantPlaying)
+                return fail(c, std::string(name) + ": " + c.target + " is " + (playing ? "playing" : "not playing"));
+            return true;
+        }
         case Op::Dump: {
             std::string text;
             if (c.target.empty()) {

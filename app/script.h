@@ -13,6 +13,8 @@
 //   screenshot out.png [scale]
 //   expect-size out.png 270x480
 //   dump [path]                           prints the tree (all of it, or below the object) on standard output
+//   expect-stored coinBalance 110         the stored value of the key ("absent" when there is none)
+//   expect-playing music_1 | expect-silent music_1   a clip sounds now (headless recording device)
 //
 // A path holding spaces can be written in double quotes. Any error prints as
 // "script:<line>: <message>".
@@ -30,7 +32,7 @@ namespace ws::app {
 
 struct ScriptCommand {
     enum class Op { Tap, Back, Type, WaitSeconds, WaitFrames, ExpectText, ExpectTop, ExpectActive, ExpectInactive,
-                    Screenshot, ExpectSize, ExpectOnScreen, Dump };
+                    Screenshot, ExpectSize, ExpectOnScreen, Dump, ExpectStored, ExpectPlaying, ExpectSilent };
     Op op = Op::Back;
     int line = 0;
     std::string target;  // object path, screen name or file
