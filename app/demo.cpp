@@ -1,4 +1,5 @@
 #include "app/demo.h"
+#include "app/demo_framework.h"
 
 #include <string>
 
@@ -50,6 +51,7 @@ Object* buildDemoScene(Engine& e) {
     if (!t) return nullptr;
     Object* canvas = e.instantiate(*t);
     canvas->setName("Canvas");
+    addFrameworkShowcase(e, canvas);
     e.markDirty();
     return canvas;
 }

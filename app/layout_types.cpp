@@ -1,10 +1,13 @@
 #include "app/layout_types.h"
 
 #include "app/demo.h"
+#include "coins/coins_layout.h"
 #include "engine/ui/layout.h"
+#include "events/events_layout.h"
 #include "localization/localization_layout.h"
 #include "platform/ads.h"
 #include "puzzle/puzzle_layout.h"
+#include "screens/decorative.h"
 #include "screens/screens_layout.h"
 #include "services/services_layout.h"
 
@@ -18,6 +21,9 @@ void registerLayoutTypes() {
     RegisterPuzzleLayoutTypes();
     RegisterScreenLayoutTypes();
     RegisterServiceLayoutTypes();
+    RegisterEventLayoutTypes();
+    RegisterDecorativeLayoutTypes();
+    RegisterCoinLayoutTypes();
     platform::ads::RegisterLayoutTypes();
     registerDemoLayoutTypes();
     eng::ui::installLayoutTemplates();

@@ -2,6 +2,7 @@
 
 #include "engine/ui/animator.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/layout_schema.h"
 #include "foundation/type_name.h"
 #include "screens/ui_controller.h"
 
@@ -47,3 +48,17 @@ void DespawnParticle::onEnable() {
 }
 
 void DespawnParticle::DesapwnParticle() { obj().setActive(false); }
+
+void RegisterDecorativeLayoutTypes() {
+    using eng::ui::Schema;
+    auto& r = eng::ui::LayoutRegistry::instance();
+    r.add<ButtonAnimation>("ButtonAnimation",
+                           [](Schema<ButtonAnimation>& s) { s.field("doAnimate", &ButtonAnimation::doAnimate); });
+    r.add<CanvasScaleSetter>("CanvasScaleSetter", {});
+    r.add<DespawnParticle>("DespawnParticle", [](Schema<DespawnParticle>& s) {
+        s.custom("despawnDelay", "number", [](DespawnParticle& d, const eng::ui::FieldReader& f) {
+            if (auto v = f.number()) d.setDelay(static_cast<float>(*v));
+        });
+    });
+    r.add<iPhoneNotchSupport>("iPhoneNotchSupport", {});
+}

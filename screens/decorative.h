@@ -48,3 +48,7 @@ private:
 
 // Marks a screen laid out for a display cut-out; no behaviour.
 class iPhoneNotchSupport : public eng::ComponentT<iPhoneNotchSupport> {};
+
+// Lets layout files attach the four ({"type": "ButtonAnimation", "fields": {"doAnimate": true}},
+// {"type": "DespawnParticle", "fields": {"despawnDelay": 0.5}}, "CanvasScaleSetter", "iPhoneNotchSupport").
+void RegisterDecorativeLayoutTypes();
