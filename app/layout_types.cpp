@@ -1,7 +1,6 @@
 #include "app/layout_types.h"
 
 #include "app/demo.h"
-#include "coins/coins_layout.h"
 #include "engine/ui/layout.h"
 #include "events/events_layout.h"
 #include "localization/localization_layout.h"
@@ -23,7 +22,6 @@ void registerLayoutTypes() {
     RegisterServiceLayoutTypes();
     RegisterEventLayoutTypes();
     RegisterDecorativeLayoutTypes();
-    RegisterCoinLayoutTypes();
     platform::ads::RegisterLayoutTypes();
     registerDemoLayoutTypes();
     eng::ui::installLayoutTemplates();
