@@ -126,6 +126,7 @@ int runProgram(const Options& given) {
         config.height = o.height;
         config.screenshotDir = dataDir;
         config.renderer = eng::Settings::getString("render.renderer", "auto");
+        config.renderer = eng::Settings::getString("render.renderer", "auto");
         config.windowPlaceFile = (std::filesystem::path(dataDir) / "window.json").string();
         config.sizeGiven = o.sizeGiven;
         eng::App app(engine, config);
@@ -136,6 +137,10 @@ int runProgram(const Options& given) {
             return 1;
         }
         eng::ui::UiSystem ui(engine, app.backend().renderer());
+        ui.setPartialRedraw(app.backend().retainsFrame() && eng::Settings::getBool("render.dirtyRectangles", true));
+        ui.setVerifyPartial(eng::Settings::getBool("render.verifyDirtyRectangles", false));
+        // A window scales pictures to their drawn size on a worker; headless at once, for the same pixels.
+        if (ui.renderer() && !o.headless) ui.renderer()->setScaleOffFrame(true);
         eng::Vec2 px = app.backend().outputSize();
         eng::Log::info(std::string("started: ") + (o.headless ? "headless" : "window") + ", " +
                        std::to_string(static_cast<int>(px.x)) + "x" + std::to_string(static_cast<int>(px.y)) +

@@ -27,6 +27,8 @@ struct BackendConfig {
     std::string title = "Wordsight";
     bool audio = true;            // open a sound device (window only; headless records)
     std::string screenshotDir;    // where F12 saves its pictures (empty: the working folder)
+    // Window only: "auto", "software" or "accelerated" (engine/backend/renderer_choice.h).
+    std::string renderer = "auto";
     // Window only: the file that keeps the window's place between runs (empty: none kept), and
     // whether width x height was asked for (otherwise it is only the size a first start wants).
     std::string windowPlaceFile;
@@ -64,6 +66,9 @@ public:
     // Drawing surface size in pixels (high-DPI windows: more than the window's size).
     virtual Vec2 outputSize() const = 0;
     virtual AudioDevice& audio() = 0;
+    // Whether the drawing target keeps its pixels from one frame to the next, so that a frame may
+    // redraw only what changed (ui::UiSystem::setPartialRedraw).
+    virtual bool retainsFrame() const { return true; }
 
     // Runs one engine frame of exactly `dt` seconds and presents it if something was drawn. Reads
     // no window events: frame() is the real loop.

@@ -8,9 +8,11 @@
 
 #include "engine/audio/mixer_audio_device.h"
 #include "engine/backend/alsa_quiet.h"
+#include "engine/backend/renderer_choice.h"
 #include "engine/backend/startup_trace.h"
 #include "engine/backend/window_place.h"
 #include "engine/core/log.h"
+#include "engine/ui/ui_system.h"
 
 namespace eng {
 namespace {
@@ -86,13 +88,11 @@ std::unique_ptr<SdlBackend> SdlBackend::create(Engine& e, const BackendConfig& c
     b->placeWindow();
     SDL_ShowWindow(b->window_);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-    b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    RendererChoice chosen = createWindowRenderer(b->window_, config.renderer);
+    b->renderer_ = chosen.renderer;
+    b->software_ = chosen.software;
     if (!b->renderer_) {
-        Log::warning(std::string("no hardware renderer (") + SDL_GetError() + "); drawing in software");
-        b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!b->renderer_) {
-        if (error) *error = std::string("cannot make a renderer: ") + SDL_GetError();
+        if (error) *error = "cannot make a renderer: " + chosen.reason;
         return nullptr;  // the destructor closes the window and video
     }
     SDL_SetRenderDrawBlendMode(b->renderer_, SDL_BLENDMODE_BLEND);
@@ -219,7 +219,10 @@ void SdlBackend::handleEvent(const SDL_Event& ev) {
                     notePlace();
                     break;
                 case SDL_WINDOWEVENT_MOVED: notePlace(); break;
-                case SDL_WINDOWEVENT_EXPOSED: engine_.markDirty(); break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    exposed_ = true;
+                    engine_.markDirty();
+                    break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                     if (!minimised_) {
                         minimised_ = true;
@@ -338,7 +341,17 @@ void SdlBackend::step(double dt) { present(!minimised_ && stepEngine(dt)); }
 
 void SdlBackend::present(bool drew) {
     if (!drew) return;
-    SDL_RenderPresent(renderer_);
+    auto* ui = ui::UiSystem::current();
+    if (software_ && ui && !ui->lastFrameFull() && !exposed_) {
+        // Only the changed rectangles go to the window (none: the frame changed nothing seen).
+        const auto& rects = ui->lastFrameRects();
+        if (rects.empty()) return;
+        SDL_RenderFlush(renderer_);
+        SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    } else {
+        SDL_RenderPresent(renderer_);
+    }
+    exposed_ = false;
     if (presented_++ == 0) startup::mark("first frame presented");
 }
 

@@ -21,6 +21,10 @@ public:
     Vec2 outputSize() const override;
     AudioDevice& audio() override { return *audio_; }
     SDL_Window* window() const { return window_; }
+    // SDL's software renderer on the window's surface: it keeps its pixels, so a frame may show
+    // only what changed. The accelerated renderers' back buffers are undefined after a present.
+    bool software() const { return software_; }
+    bool retainsFrame() const override { return software_; }
 
     void step(double dt) override;
     bool frame() override;
@@ -57,6 +61,8 @@ private:
     bool busy_ = true;  // the last frame had work: pace the next one instead of sleeping
     SDL_FingerID finger_ = 0;
     bool fingerDown_ = false;
+    bool software_ = false;
+    bool exposed_ = true;  // the window shows none of the surface yet: the next present is whole
     // The window's last place while neither maximised, minimised nor full screen: what is kept.
     int placeX_ = 0, placeY_ = 0, placeW_ = 0, placeH_ = 0;
 };

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
+#include "engine/assets/texture_scale.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/ui/text_cache.h"
 
@@ -13,8 +17,15 @@ namespace {
 
 std::atomic<std::uint64_t> g_nextRendererId{1};
 
-// Texture user data marking pictures without any transparent pixel.
-void* const kOpaqueTag = reinterpret_cast<void*>(static_cast<std::uintptr_t>(1));
+// Texture user data: a serial number unique in the process (an SDL_Texture's address may be
+// reused for other pixels, the serial is not) shifted left, and in the low bit whether the picture
+// has no transparent pixel.
+std::atomic<std::uintptr_t> g_textureSerial{1};
+void* textureTag(bool opaque) { return reinterpret_cast<void*>((g_textureSerial++ << 1) | (opaque ? 1 : 0)); }
+bool taggedOpaque(SDL_Texture* t) { return (reinterpret_cast<std::uintptr_t>(SDL_GetTextureUserData(t)) & 1) != 0; }
+std::uint64_t textureSerial(SDL_Texture* t) {
+    return t ? reinterpret_cast<std::uintptr_t>(SDL_GetTextureUserData(t)) >> 1 : 0;
+}
 
 bool surfaceOpaque(SDL_Surface* s) {
     const std::uint32_t amask = s->format->Amask;
@@ -26,6 +37,48 @@ bool surfaceOpaque(SDL_Surface* s) {
             if ((row[x] & amask) != amask) return false;
     }
     return true;
+}
+
+// A rectangle of a surface as premultiplied ARGB8888 pixels (what the renderer draws fastest):
+// scaled premultiplied, transparent pixels lend no colour to the opaque ones beside them.
+std::vector<std::uint32_t> premultipliedArgb(SDL_Surface* surface, const SDL_Rect& r) {
+    std::vector<std::uint32_t> out;
+    SDL_Surface* s = surface->format->format == SDL_PIXELFORMAT_RGBA32
+                         ? surface
+                         : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!s || SDL_MUSTLOCK(s)) {
+        if (s && s != surface) SDL_FreeSurface(s);
+        return out;
+    }
+    out.resize(static_cast<size_t>(r.w) * r.h);
+    for (int y = 0; y < r.h; ++y) {
+        const Uint8* p = static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(r.y + y) * s->pitch + r.x * 4;
+        std::uint32_t* o = &out[static_cast<size_t>(y) * r.w];
+        for (int x = 0; x < r.w; ++x, p += 4) {
+            std::uint32_t a = p[3];
+            auto pm = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+            o[x] = a << 24 | pm(p[0]) << 16 | pm(p[1]) << 8 | pm(p[2]);
+        }
+    }
+    if (s != surface) SDL_FreeSurface(s);
+    return out;
+}
+
+// The copy at the drawn size, back to straight alpha.
+std::vector<std::uint32_t> scaleForDrawing(const std::vector<std::uint32_t>& src, int sw, int sh, int w, int h) {
+    auto out = texscale::scale(texscale::ConstPixelsRef{src.data(), sw, sh, sw}, w, h, texscale::Filter::Bilinear,
+                               texscale::Options{1});
+    for (std::uint32_t& p : out) {
+        std::uint32_t a = p >> 24;
+        if (a == 255) continue;
+        if (a == 0) {
+            p = 0;
+            continue;
+        }
+        auto un = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
+        p = a << 24 | un(p >> 16 & 255) << 16 | un(p >> 8 & 255) << 8 | un(p & 255);
+    }
+    return out;
 }
 
 Uint8 to8(float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
@@ -44,6 +97,10 @@ Renderer2D::Renderer2D(SDL_Renderer* r) : r_(r), id_(g_nextRendererId++) {
 }
 
 Renderer2D::~Renderer2D() {
+    for (auto& [k, e] : scaled_) {
+        if (e.job.valid()) e.job.wait();
+        if (e.texture) SDL_DestroyTexture(e.texture);
+    }
     for (auto& [k, e] : textCache_)
         if (e.tex->texture) {
             SDL_DestroyTexture(e.tex->texture);
@@ -58,29 +115,175 @@ Vec2 Renderer2D::outputSize() const {
     return {static_cast<float>(w), static_cast<float>(h)};
 }
 
-void Renderer2D::beginFrame() {
+void Renderer2D::beginFrame(const SDL_Rect* region) {
     clips_.clear();
-    if (r_) SDL_RenderSetClipRect(r_, nullptr);
+    hasRegion_ = region != nullptr;
+    if (region) region_ = *region;
+    int w = 0, h = 0;
+    if (r_) SDL_GetRendererOutputSize(r_, &w, &h);
+    target_ = {0, 0, w, h};
+    applyClip();
+}
+
+void Renderer2D::nextFrame() {
+    if ((++frameNo_ & 31) == 0) dropUnusedCopies();
+}
+
+size_t Renderer2D::ScaledKeyHash::operator()(const ScaledKey& k) const {
+    std::uint64_t h = k.serial * 0x9e3779b97f4a7c15ULL;
+    for (int v : {k.sx, k.sy, k.sw, k.sh, k.w, k.h}) h = (h ^ static_cast<std::uint32_t>(v)) * 0x100000001b3ULL;
+    return static_cast<size_t>(h ^ h >> 31);
+}
+
+void Renderer2D::dropUnusedCopies() {
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        ScaledEntry& e = it->second;
+        bool busy = e.job.valid() && e.job.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+        if (!busy && e.used + kCopyFrames < frameNo_) {
+            if (e.texture) SDL_DestroyTexture(e.texture);
+            it = scaled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+SDL_Texture* Renderer2D::scaledCopy(const Texture& t, SDL_Texture* full, const SDL_Rect& src, int w, int h) {
+    auto [it, fresh] = scaled_.try_emplace(ScaledKey{textureSerial(full), src.x, src.y, src.w, src.h, w, h});
+    ScaledEntry& e = it->second;
+    e.used = frameNo_;
+    if (e.texture || e.failed) return e.texture;
+    if (fresh) e.seen = frameNo_;
+    if (!e.job.valid() && frameNo_ > e.seen) {
+        SDL_Surface* s = t.surface();
+        auto pixels = s ? premultipliedArgb(s, src) : std::vector<std::uint32_t>{};
+        if (pixels.empty()) {
+            e.failed = true;
+            return nullptr;
+        }
+        auto work = [px = std::move(pixels), sw = src.w, sh = src.h, w, h] { return scaleForDrawing(px, sw, sh, w, h); };
+        if (scaleOffFrame_) {
+            // The frame that finds the copy ready draws with it; the worker asks for that frame.
+            Engine* engine = Engine::hasCurrent() ? &Engine::current() : nullptr;
+            e.job = std::async(std::launch::async, [work = std::move(work), engine] {
+                auto out = work();
+                if (engine) engine->post([engine] { engine->markDirty(); });
+                return out;
+            });
+        } else {
+            std::promise<std::vector<std::uint32_t>> done;
+            done.set_value(work());
+            e.job = done.get_future();
+        }
+    }
+    if (!e.job.valid() || e.job.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+    std::vector<std::uint32_t> out = e.job.get();
+    if (out.size() == static_cast<size_t>(w) * h)
+        e.texture = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!e.texture) {
+        e.failed = true;
+        return nullptr;
+    }
+    SDL_UpdateTexture(e.texture, nullptr, out.data(), w * 4);
+    SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    bool opaque = std::all_of(out.begin(), out.end(), [](std::uint32_t p) { return p >> 24 == 255; });
+    SDL_SetTextureUserData(e.texture, textureTag(opaque));
+    ++stats.scaledCopies;
+    return e.texture;
 }
 
 void Renderer2D::clear(Color c) {
     if (!r_) return;
     SDL_Color k = sdlColor(c);
+    if (recording_) {
+        note(0, 0, static_cast<float>(target_.w), static_cast<float>(target_.h), true);
+        mix(packRgb(k) | std::uint64_t(k.a) << 24 | 1ULL << 40);
+    }
+    if (!drawing_) return;
     SDL_SetRenderDrawColor(r_, k.r, k.g, k.b, k.a);
-    SDL_RenderClear(r_);
+    if (!hasRegion_) {
+        SDL_RenderClear(r_);
+        return;
+    }
+    // A clear ignores the clip: the region is filled instead (same pixels, nothing blended).
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    SDL_RenderFillRect(r_, &region_);
+}
+
+void Renderer2D::beginRecord(bool draw) {
+    recording_ = true;
+    drawing_ = draw;
+    rec_ = DrawRecord{};
+}
+
+DrawRecord Renderer2D::endRecord() {
+    recording_ = false;
+    drawing_ = true;
+    return rec_;
+}
+
+void Renderer2D::mixFloat(float f) {
+    std::uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    mix(b);
+}
+
+void Renderer2D::mixClip() {
+    if (clips_.empty()) return mix(0x5bd1e995);
+    const SDL_Rect& c = clips_.back();
+    mix((std::uint64_t(std::uint32_t(c.x)) << 32) | std::uint32_t(c.y));
+    mix((std::uint64_t(std::uint32_t(c.w)) << 32) | std::uint32_t(c.h));
+}
+
+void Renderer2D::note(float x0, float y0, float x1, float y1, bool exact) {
+    mixClip();
+    rec_.exact = rec_.exact && exact;
+    SDL_Rect b{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0};
+    b.w = static_cast<int>(std::ceil(x1)) - b.x;
+    b.h = static_cast<int>(std::ceil(y1)) - b.y;
+    SDL_Rect in;
+    if (!SDL_IntersectRect(&b, &target_, &in)) return;
+    if (!clips_.empty() && !SDL_IntersectRect(&in, &clips_.back(), &in)) return;
+    if (SDL_RectEmpty(&rec_.box))
+        rec_.box = in;
+    else
+        SDL_UnionRect(&rec_.box, &in, &rec_.box);
 }
 
 bool Renderer2D::opaque(const Texture& t) {
     SDL_Texture* tex = upload(t);
-    return tex && SDL_GetTextureUserData(tex) == kOpaqueTag;
+    return tex && taggedOpaque(tex);
 }
 
 void Renderer2D::geometry(SDL_Texture* t, const SDL_Vertex* v, int nv, const int* idx, int ni) {
     if (!r_) return;
+    if (recording_ && nv > 0) {
+        // Triangles are filled pixel by pixel from fixed-point edges: clipping keeps their pixels.
+        float x0 = v[0].position.x, x1 = x0, y0 = v[0].position.y, y1 = y0;
+        mix(textureSerial(t) | 2ULL << 60);
+        for (int i = 0; i < nv; ++i) {
+            x0 = std::min(x0, v[i].position.x);
+            x1 = std::max(x1, v[i].position.x);
+            y0 = std::min(y0, v[i].position.y);
+            y1 = std::max(y1, v[i].position.y);
+            mixFloat(v[i].position.x);
+            mixFloat(v[i].position.y);
+            mixFloat(v[i].tex_coord.x);
+            mixFloat(v[i].tex_coord.y);
+            mix((std::uint64_t(v[i].color.r) << 24) | (std::uint64_t(v[i].color.g) << 16) |
+                (std::uint64_t(v[i].color.b) << 8) | v[i].color.a);
+        }
+        for (int i = 0; i < ni; ++i) mix(std::uint64_t(idx[i]));
+        note(x0 - 1, y0 - 1, x1 + 1, y1 + 1, true);
+    }
+    if (!drawing_) return;
     if (t) {
         SDL_SetTextureColorMod(t, 255, 255, 255);
         SDL_SetTextureAlphaMod(t, 255);
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    } else {
+        // Plain triangles blend with the draw mode: set it, whatever the last fill left behind.
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     }
     SDL_RenderGeometry(r_, t, v, nv, idx, ni);
     ++stats.geometry;
@@ -97,11 +300,17 @@ void Renderer2D::fillRect(const Affine& m, const LocalRect& r, Color c) {
         float y0 = std::round(std::min(p0.y, p1.y)), y1 = std::round(std::max(p0.y, p1.y));
         if (x1 <= x0 || y1 <= y0) return;
         SDL_FRect fr{x0, y0, x1 - x0, y1 - y0};
+        if (recording_) {
+            note(x0, y0, x1, y1, true);
+            mix((std::uint64_t(packRgb(k)) << 8 | k.a) | 3ULL << 60);
+            mixFloat(x0), mixFloat(y0), mixFloat(x1), mixFloat(y1);
+        }
+        if (!drawing_) return;
+        ++stats.quads;
         SDL_SetRenderDrawColor(r_, k.r, k.g, k.b, k.a);
         // Opaque fills skip blending: much cheaper on the software renderer.
         SDL_SetRenderDrawBlendMode(r_, k.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_RenderFillRectF(r_, &fr);
-        ++stats.quads;
         return;
     }
     SDL_Vertex v[4];
@@ -166,16 +375,28 @@ void Renderer2D::quad(SDL_Texture* t, float tw, float th, Rect src, const Affine
         if (p1.y < p0.y) flip |= SDL_FLIP_VERTICAL;
         auto px = [](float v) { return static_cast<int>(v + 0.5f); };  // source rects are never negative
         SDL_Rect sr{px(src.x), px(src.y), std::max(1, px(src.w)), std::max(1, px(src.h))};
+        // A copy at its own size is clipped by whole pixels; a scaled one is not redrawn in part.
+        bool oneToOne = flip == SDL_FLIP_NONE && sr.w == static_cast<int>(x1 - x0) && sr.h == static_cast<int>(y1 - y0);
+        if (recording_) {
+            note(x0, y0, x1, y1, oneToOne);
+            mix(textureSerial(t) | std::uint64_t(flip) << 56 | 4ULL << 60);
+            mix((std::uint64_t(packRgb(k)) << 8) | k.a);
+            mix((std::uint64_t(std::uint32_t(sr.x)) << 32) | std::uint32_t(sr.y));
+            mix((std::uint64_t(std::uint32_t(sr.w)) << 32) | std::uint32_t(sr.h));
+            mixFloat(x0), mixFloat(y0), mixFloat(x1), mixFloat(y1);
+        }
+        if (!drawing_) return;
+        ++stats.quads;
+        if (!oneToOne) ++stats.scaledQuads;
         SDL_SetTextureColorMod(t, k.r, k.g, k.b);
         SDL_SetTextureAlphaMod(t, k.a);
         // Fully opaque pictures drawn opaque need no blending.
-        bool opaque = k.a == 255 && SDL_GetTextureUserData(t) == kOpaqueTag;
+        bool opaque = k.a == 255 && taggedOpaque(t);
         SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         if (flip == SDL_FLIP_NONE)
             SDL_RenderCopyF(r_, t, &sr, &fr);
         else
             SDL_RenderCopyExF(r_, t, &sr, &fr, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
-        ++stats.quads;
         return;
     }
     float u0 = src.x / tw, v0 = src.y / th, u1 = (src.x + src.w) / tw, v1 = (src.y + src.h) / th;
@@ -213,7 +434,7 @@ SDL_Texture* Renderer2D::upload(const Texture& t) {
         return nullptr;
     }
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    if (opaque) SDL_SetTextureUserData(tex, kOpaqueTag);
+    SDL_SetTextureUserData(tex, textureTag(opaque));
     g.handle = tex;
     g.owner = me;
     g.version = t.version();
@@ -229,6 +450,19 @@ SDL_Texture* Renderer2D::upload(const Texture& t) {
 void Renderer2D::drawTexture(const Texture& t, Rect src, const Affine& m, const LocalRect& dst, Color tint) {
     SDL_Texture* tex = upload(t);
     if (!tex) return;
+    if (m.axisAligned() && tint.a > 0) {
+        // The same pixel rectangles quad() arrives at.
+        Vec2 p0 = m.apply({dst.x, dst.y + dst.h}), p1 = m.apply({dst.x + dst.w, dst.y});
+        int w = static_cast<int>(std::round(p1.x) - std::round(p0.x));
+        int h = static_cast<int>(std::round(p1.y) - std::round(p0.y));
+        auto px = [](float v) { return static_cast<int>(v + 0.5f); };
+        SDL_Rect sr{px(src.x), px(src.y), std::max(1, px(src.w)), std::max(1, px(src.h))};
+        bool inside = sr.x >= 0 && sr.y >= 0 && sr.x + sr.w <= t.width() && sr.y + sr.h <= t.height();
+        if (inside && w > 0 && h > 0 && w <= sr.w && h <= sr.h && (w < sr.w || h < sr.h))
+            if (SDL_Texture* small = scaledCopy(t, tex, sr, w, h))
+                return quad(small, static_cast<float>(w), static_cast<float>(h),
+                            Rect{0, 0, static_cast<float>(w), static_cast<float>(h)}, m, dst, tint);
+    }
     quad(tex, static_cast<float>(t.width()), static_cast<float>(t.height()), src, m, dst, tint);
 }
 
@@ -375,7 +609,10 @@ std::shared_ptr<TextTexture> Renderer2D::text(const std::string& s, const std::s
         tex->w = surf->w;
         tex->h = surf->h;
         SDL_FreeSurface(surf);
-        if (tex->texture) SDL_SetTextureBlendMode(tex->texture, SDL_BLENDMODE_BLEND);
+        if (tex->texture) {
+            SDL_SetTextureBlendMode(tex->texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureUserData(tex->texture, textureTag(false));
+        }
     }
     lru_.push_front(key);
     textCache_.emplace(std::move(key), TextEntry{tex, lru_.begin()});
@@ -448,14 +685,24 @@ void Renderer2D::pushClip(Rect px) {
         r = out;
     }
     clips_.push_back(r);
-    if (r_) SDL_RenderSetClipRect(r_, &clips_.back());
+    applyClip();
 }
 
 void Renderer2D::popClip() {
     if (clips_.empty()) return;
     clips_.pop_back();
+    applyClip();
+}
+
+void Renderer2D::applyClip() {
     if (!r_) return;
-    SDL_RenderSetClipRect(r_, clips_.empty() ? nullptr : &clips_.back());
+    if (!hasRegion_) {
+        SDL_RenderSetClipRect(r_, clips_.empty() ? nullptr : &clips_.back());
+        return;
+    }
+    SDL_Rect c = region_;
+    if (!clips_.empty() && !SDL_IntersectRect(&clips_.back(), &region_, &c)) c = {region_.x, region_.y, 0, 0};
+    SDL_RenderSetClipRect(r_, &c);
 }
 
 bool Renderer2D::clipped(Rect px) const {

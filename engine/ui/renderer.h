@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <future>
 #include <list>
 #include <memory>
 #include <string>
@@ -28,12 +29,23 @@ public:
     std::weak_ptr<bool> rendererAlive;
 };
 
+// What one graphic drew, so frames can be told apart: the pixel box it touched, a hash of every
+// drawing call (texture, rectangles, colours, clip) and whether any rectangle of it can be redrawn
+// alone (scaled and flipped copies sample differently once clipped: they are redrawn whole).
+struct DrawRecord {
+    SDL_Rect box{0, 0, 0, 0};  // empty: nothing visible
+    std::uint64_t hash = 0;
+    bool exact = true;
+};
+
 struct RenderStats {
     std::uint64_t quads = 0;
     std::uint64_t geometry = 0;
     std::uint64_t textDraws = 0;
     std::uint64_t textRenders = 0;  // cache misses: text rasterised by SDL_ttf
     std::uint64_t uploads = 0;
+    std::uint64_t scaledQuads = 0;   // copies drawn at another size than their source (SDL scales them)
+    std::uint64_t scaledCopies = 0;  // pictures scaled once to the size they are drawn at
 };
 
 class Renderer2D {
@@ -48,10 +60,15 @@ public:
     std::uint64_t id() const { return id_; }
     Vec2 outputSize() const;
 
-    // Starts a frame: no clip.
-    void beginFrame();
-    // Fills the whole target (clip rects do not apply).
+    // Starts a frame: no clip. With a region only that rectangle of the target is touched: every
+    // clip is intersected with it and clear() fills just the region.
+    void beginFrame(const SDL_Rect* region = nullptr);
+    // Fills the whole target, or the frame's region.
     void clear(Color c);
+    // Until endRecord() the drawing calls are noted into a DrawRecord; with draw false they only
+    // are noted, nothing reaches the target.
+    void beginRecord(bool draw);
+    DrawRecord endRecord();
     // Whether a texture has no transparent pixel (uploads it if needed).
     bool opaque(const Texture& t);
     // Solid rectangle in local space.
@@ -88,6 +105,19 @@ public:
     void setTextCacheCapacity(size_t n);
     void clearTextCache();
 
+    // Pictures drawn smaller than they are get a copy at the size they are drawn (bilinear, on
+    // premultiplied pixels), made once and drawn 1:1 from then on, which is far cheaper than
+    // scaling at every draw. A size is copied once it is drawn in a second frame (a picture whose
+    // size animates is scaled at draw time until it settles). Off the frame the copy is made on a
+    // worker thread and the picture is scaled at draw time until it is ready (windows); otherwise
+    // it is made at once, so the same frames give the same pixels (headless). A copy not drawn for
+    // kCopyFrames drawn frames is dropped: a new window size makes new ones.
+    static constexpr std::uint64_t kCopyFrames = 120;
+    // Counts drawn frames, for the copies above (the UI system calls it once a frame).
+    void nextFrame();
+    void setScaleOffFrame(bool on) { scaleOffFrame_ = on; }
+    size_t scaledCopyCount() const { return scaled_.size(); }
+
     RenderStats stats;
 
 private:
@@ -104,16 +134,49 @@ private:
         std::shared_ptr<TextTexture> tex;
         std::list<TextKey>::iterator lru;
     };
+    struct ScaledKey {
+        std::uint64_t serial;  // of the full-size upload: changes with the picture's pixels
+        int sx, sy, sw, sh, w, h;
+        bool operator==(const ScaledKey&) const = default;
+    };
+    struct ScaledKeyHash {
+        size_t operator()(const ScaledKey& k) const;
+    };
+    struct ScaledEntry {
+        SDL_Texture* texture = nullptr;
+        std::uint64_t used = 0;
+        std::uint64_t seen = 0;  // the frame it was first asked for
+        bool failed = false;     // stays scaled at draw time
+        std::future<std::vector<std::uint32_t>> job;
+    };
+    // The copy of `src` of `t` at w x h, or nullptr while it is being made.
+    SDL_Texture* scaledCopy(const Texture& t, SDL_Texture* full, const SDL_Rect& src, int w, int h);
+    void dropUnusedCopies();
     void geometry(SDL_Texture* t, const SDL_Vertex* v, int nv, const int* idx, int ni);
+    void applyClip();
+    // Recording: one drawing call's pixel box (before clipping) and its parameters.
+    void note(float x0, float y0, float x1, float y1, bool exact);
+    void mix(std::uint64_t v) { rec_.hash = (rec_.hash ^ v) * 0x100000001b3ULL + 0x9e3779b97f4a7c15ULL; }
+    void mixFloat(float f);
+    void mixClip();
     void quad(SDL_Texture* t, float tw, float th, Rect src, const Affine& m, const LocalRect& dst, Color tint);
 
     SDL_Renderer* r_;
     std::uint64_t id_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    std::vector<SDL_Rect> clips_;
+    std::vector<SDL_Rect> clips_;  // as asked for, without the region
+    bool hasRegion_ = false;
+    SDL_Rect region_{0, 0, 0, 0};
+    SDL_Rect target_{0, 0, 0, 0};  // the whole output, for recorded boxes
+    bool recording_ = false;
+    bool drawing_ = true;
+    DrawRecord rec_;
     std::unordered_map<TextKey, TextEntry, TextKeyHash> textCache_;
     std::list<TextKey> lru_;
     size_t textCapacity_ = 1024;
+    std::unordered_map<ScaledKey, ScaledEntry, ScaledKeyHash> scaled_;
+    std::uint64_t frameNo_ = 0;
+    bool scaleOffFrame_ = false;
     std::vector<SDL_Vertex> verts_;
     std::vector<int> indices_;
 };

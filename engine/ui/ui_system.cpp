@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/assets/startup_cache.h"
+#include "engine/core/log.h"
 #include "engine/ui/walk.h"
 
 namespace eng::ui {
@@ -66,15 +68,54 @@ std::uint64_t sumTree(const Object& o) {
     return h;
 }
 
+}  // namespace
+
 // Drawing is recorded during the walk and replayed after it from the last opaque full-screen
 // graphic on: whatever lies under such a cover (the screens below a full-screen panel, a background
 // painted over) is neither drawn nor laid out, and the clear is left out when something covers.
-struct DrawOp {
+struct UiSystem::DrawOp {
     enum class Kind : std::uint8_t { Draw, PushClip, PopClip } kind;
     Graphic* graphic = nullptr;
     DrawContext ctx;
     Rect clip;
 };
+
+namespace {
+
+using DrawOp = UiSystem::DrawOp;
+
+bool overlaps(const SDL_Rect& a, const SDL_Rect& b) { return SDL_HasIntersection(&a, &b) == SDL_TRUE; }
+bool contains(const SDL_Rect& outer, const SDL_Rect& in) {
+    return in.x >= outer.x && in.y >= outer.y && in.x + in.w <= outer.x + outer.w && in.y + in.h <= outer.y + outer.h;
+}
+long long area(const SDL_Rect& r) { return static_cast<long long>(r.w) * r.h; }
+
+// Adds a rectangle to a list of changed rectangles, merging it with those it touches (so no pixel
+// is drawn twice in a frame) and with any whose bounding box would waste little.
+void addRect(std::vector<SDL_Rect>& rects, SDL_Rect r) {
+    if (SDL_RectEmpty(&r)) return;
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < rects.size(); ++i) {
+            SDL_Rect u;
+            SDL_UnionRect(&rects[i], &r, &u);
+            if (overlaps(rects[i], r) || area(u) <= (area(rects[i]) + area(r)) * 5 / 4) {
+                r = u;
+                rects.erase(rects.begin() + static_cast<long>(i));
+                merged = true;
+                break;
+            }
+        }
+    }
+    rects.push_back(r);
+    // Many small rectangles cost more in calls than their bounding box does in pixels.
+    constexpr size_t kMaxRects = 8;
+    if (rects.size() > kMaxRects) {
+        SDL_Rect all = rects[0];
+        for (const SDL_Rect& x : rects) SDL_UnionRect(&all, &x, &all);
+        rects.assign(1, all);
+    }
+}
 
 struct DrawVisitor {
     Renderer2D* r;
@@ -88,21 +129,10 @@ struct DrawVisitor {
         return !n.hasClip && n.place.toScreen.axisAligned() && sr.x <= 0 && sr.y <= 0 && sr.x + sr.w >= screen.x &&
                sr.y + sr.h >= screen.y && g.opaqueCover(*r, ctx);
     }
-    void finish() {
-        if (!r) return;
-        size_t from = cover == SIZE_MAX ? 0 : cover;
-        for (size_t i = from; i < ops.size(); ++i)
+    size_t from() const { return cover == SIZE_MAX ? 0 : cover; }
+    void prefetch() const {
+        for (size_t i = from(); i < ops.size(); ++i)
             if (ops[i].kind == DrawOp::Kind::Draw) ops[i].graphic->prefetch();
-        if (cover == SIZE_MAX) r->clear(clearColor);
-        for (size_t i = from; i < ops.size(); ++i) {
-            DrawOp& op = ops[i];
-            switch (op.kind) {
-                case DrawOp::Kind::Draw: op.graphic->draw(*r, op.ctx); break;
-                case DrawOp::Kind::PushClip: r->pushClip(op.clip); break;
-                case DrawOp::Kind::PopClip: r->popClip(); break;
-            }
-        }
-        ops.clear();
     }
 
     bool skip(WalkNode& n) {
@@ -175,6 +205,9 @@ UiSystem::UiSystem(Engine& e, SDL_Renderer* r) : engine_(e), input_(std::make_un
 }
 
 UiSystem::~UiSystem() {
+    if (verify_)
+        Log::info("dirty rectangles: " + std::to_string(verified_) + " frames drawn in part were checked against whole redraws, " +
+                  std::to_string(verifyFailures_) + " differed");
     engine_.onRender = previousRender_;
     auto& s = systems();
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
@@ -229,13 +262,156 @@ void UiSystem::render() {
         DrawingScope drawing;
         if (renderer_) renderer_->beginFrame();
         for (Canvas* c : layerCache_) walkLayer(*c, v);
-        v.finish();
+        if (renderer_) {
+            v.prefetch();
+            paint(ops, v.from(), v.cover != SIZE_MAX);
+        }
+        ops.clear();
     }
     engine_.clearDirty();
     lastSignature_ = v.signature;
     ++framesRendered_;
     StartupCache::frameRendered();
     onRendered.raise();
+}
+
+}  // namespace eng::ui
+
+namespace eng::ui {
+
+void UiSystem::setPartialRedraw(bool on) {
+    if (partial_ == on) return;
+    partial_ = on;
+    fullNext_ = true;
+    engine_.markDirty();
+}
+
+void UiSystem::drawOps(std::vector<DrawOp>& ops, size_t from, bool covered, const SDL_Rect* region, Pass pass) {
+    Renderer2D& r = *renderer_;
+    r.beginFrame(region);
+    if (!covered && pass != Pass::Note) r.clear(clearColor);
+    size_t item = 0;
+    for (size_t i = from; i < ops.size(); ++i) {
+        DrawOp& op = ops[i];
+        switch (op.kind) {
+            case DrawOp::Kind::Draw:
+                if (pass != Pass::Draw) {
+                    r.beginRecord(pass == Pass::NoteAndDraw);
+                    op.graphic->draw(r, op.ctx);
+                    cur_.push_back({op.graphic, r.endRecord()});
+                } else if (!region || overlaps(cur_[item].rec.box, *region)) {
+                    op.graphic->draw(r, op.ctx);
+                }
+                ++item;
+                break;
+            case DrawOp::Kind::PushClip: r.pushClip(op.clip); break;
+            case DrawOp::Kind::PopClip: r.popClip(); break;
+        }
+    }
+}
+
+void UiSystem::changedRegion(std::vector<SDL_Rect>& out) {
+    out.clear();
+    matched_.assign(prev_.size(), 0);
+    bool indexed = false;
+    size_t next = 0;           // where the previous frame's list is expected to continue
+    long long lastMatch = -1;  // matches must keep their order: a reordered item changes what it covers
+    for (const Item& c : cur_) {
+        size_t j = SIZE_MAX;
+        if (next < prev_.size() && prev_[next].graphic == c.graphic) {
+            j = next;
+        } else {
+            if (!indexed) {
+                prevIndex_.clear();
+                for (size_t k = 0; k < prev_.size(); ++k) prevIndex_.emplace(prev_[k].graphic, k);
+                indexed = true;
+            }
+            if (auto it = prevIndex_.find(c.graphic); it != prevIndex_.end()) j = it->second;
+        }
+        const Item* p = j == SIZE_MAX ? nullptr : &prev_[j];
+        if (p && static_cast<long long>(j) > lastMatch && p->rec.hash == c.rec.hash &&
+            SDL_RectEquals(&p->rec.box, &c.rec.box)) {
+            matched_[j] = 1;
+            lastMatch = static_cast<long long>(j);
+            next = j + 1;
+            continue;
+        }
+        addRect(out, c.rec.box);
+        if (j != SIZE_MAX) next = j + 1;
+    }
+    for (size_t k = 0; k < prev_.size(); ++k)
+        if (!matched_[k]) addRect(out, prev_[k].rec.box);
+    // A graphic that cannot be redrawn in part is redrawn whole wherever it meets the region.
+    for (bool grew = !out.empty(); grew;) {
+        grew = false;
+        for (const Item& c : cur_) {
+            if (c.rec.exact || SDL_RectEmpty(&c.rec.box)) continue;
+            for (const SDL_Rect& r : out)
+                if (overlaps(r, c.rec.box) && !contains(r, c.rec.box)) {
+                    addRect(out, c.rec.box);
+                    grew = true;
+                    break;
+                }
+        }
+    }
+}
+
+void UiSystem::paint(std::vector<DrawOp>& ops, size_t from, bool covered) {
+    Renderer2D& r = *renderer_;
+    r.nextFrame();
+    Vec2 size = r.outputSize();
+    SDL_Rect target{0, 0, static_cast<int>(size.x), static_cast<int>(size.y)};
+    auto to8 = [](float v) { return static_cast<std::uint64_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+    // What lies under everything: the clear colour, or a cover drawn over the whole target.
+    std::uint64_t base = covered ? 1
+                                 : 2 | to8(clearColor.r) << 8 | to8(clearColor.g) << 16 | to8(clearColor.b) << 24 |
+                                       to8(clearColor.a) << 32;
+    bool full = fullNext_ || !partial_ || base != prevBase_ || !SDL_RectEquals(&target, &prevTarget_);
+    cur_.clear();
+    rects_.clear();
+    if (full) {
+        drawOps(ops, from, covered, nullptr, Pass::NoteAndDraw);
+    } else {
+        drawOps(ops, from, covered, nullptr, Pass::Note);
+        changedRegion(rects_);
+        long long changed = 0;
+        for (const SDL_Rect& rc : rects_) changed += area(rc);
+        // Mostly changed: one pass over the whole target is cheaper than many clipped ones.
+        if (changed * 2 > area(target)) {
+            full = true;
+            rects_.clear();
+            drawOps(ops, from, covered, nullptr, Pass::Draw);
+        } else {
+            for (const SDL_Rect& rc : rects_) drawOps(ops, from, covered, &rc, Pass::Draw);
+            if (verify_ && !rects_.empty()) verify(ops, from, covered);
+        }
+    }
+    r.beginFrame();
+    lastFull_ = full;
+    ++(full ? wholeFrames_ : partialFrames_);
+    std::swap(prev_, cur_);
+    prevBase_ = base;
+    prevTarget_ = target;
+    fullNext_ = false;
+}
+
+void UiSystem::verify(std::vector<DrawOp>& ops, size_t from, bool covered) {
+    SDL_Renderer* sdl = renderer_->sdl();
+    Vec2 size = renderer_->outputSize();
+    int w = static_cast<int>(size.x), h = static_cast<int>(size.y);
+    std::vector<std::uint32_t> partial(static_cast<size_t>(w) * h), whole(partial.size());
+    if (SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, partial.data(), w * 4) != 0) return;
+    drawOps(ops, from, covered, nullptr, Pass::Draw);
+    if (SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, whole.data(), w * 4) != 0) return;
+    ++verified_;
+    size_t bad = 0, first = 0;
+    for (size_t i = 0; i < partial.size(); ++i)
+        if (partial[i] != whole[i] && bad++ == 0) first = i;
+    if (bad == 0) return;
+    ++verifyFailures_;
+    Log::error("dirty rectangles: frame " + std::to_string(engine_.time().frameCount) + " differs from a whole redraw in " +
+               std::to_string(bad) + " pixels, the first at (" + std::to_string(first % w) + ", " +
+               std::to_string(first / w) + ")");
 }
 
 }  // namespace eng::ui

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -43,8 +44,41 @@ public:
     // Layers (root canvases and sorting-override canvases) in drawing order.
     std::vector<Canvas*> layers() const;
 
+    // Dirty rectangles: each graphic's drawing is noted (its pixel box and a hash of its drawing
+    // calls) and compared with the last frame's; only the rectangles where they differ are drawn
+    // again. Off, or when most of the target changed, a frame is drawn whole. Needs a target that
+    // keeps its pixels from frame to frame (a surface; not a window's swapped back buffer).
+    void setPartialRedraw(bool on);
+    bool partialRedraw() const { return partial_; }
+    // The target's pixels were lost (window resized or uncovered): the next frame is drawn whole.
+    void invalidate() { fullNext_ = true; }
+    // What the last drawn frame changed: the whole target, or these rectangles (none at all when
+    // nothing changed on screen).
+    bool lastFrameFull() const { return lastFull_; }
+    const std::vector<SDL_Rect>& lastFrameRects() const { return rects_; }
+    // For tests: every partial frame is drawn again whole and compared pixel for pixel; differences
+    // are logged as errors and counted.
+    void setVerifyPartial(bool on) { verify_ = on; }
+    std::uint64_t verifyFailures() const { return verifyFailures_; }
+    // Frames drawn in part (including those that changed nothing on screen) and whole.
+    std::uint64_t partialFrames() const { return partialFrames_; }
+    std::uint64_t wholeFrames() const { return wholeFrames_; }
+
+    struct DrawOp;
+
 private:
+    struct Item {
+        const Graphic* graphic;
+        DrawRecord rec;
+    };
     std::uint64_t rectSignature() const;
+    void paint(std::vector<DrawOp>& ops, size_t from, bool covered);
+    // Note: each graphic's drawing is noted, nothing drawn. Draw: drawn (within a region, only the
+    // graphics whose noted box meets it).
+    enum class Pass { Note, NoteAndDraw, Draw };
+    void drawOps(std::vector<DrawOp>& ops, size_t from, bool covered, const SDL_Rect* region, Pass pass);
+    void changedRegion(std::vector<SDL_Rect>& out);
+    void verify(std::vector<DrawOp>& ops, size_t from, bool covered);
     Engine& engine_;
     std::unique_ptr<Renderer2D> renderer_;
     std::unique_ptr<InputDispatcher> input_;
@@ -52,6 +86,20 @@ private:
     std::uint64_t framesRendered_ = 0;
     std::uint64_t lastSignature_ = 0;
     std::vector<Canvas*> layerCache_;
+    bool partial_ = true;
+    bool fullNext_ = true;
+    bool lastFull_ = true;
+    bool verify_ = false;
+    std::uint64_t verifyFailures_ = 0;
+    std::uint64_t verified_ = 0;
+    std::uint64_t partialFrames_ = 0;
+    std::uint64_t wholeFrames_ = 0;
+    std::uint64_t prevBase_ = 0;
+    SDL_Rect prevTarget_{0, 0, 0, 0};
+    std::vector<Item> prev_, cur_;
+    std::vector<char> matched_;
+    std::unordered_map<const Graphic*, size_t> prevIndex_;
+    std::vector<SDL_Rect> rects_;
 };
 
 }  // namespace eng::ui

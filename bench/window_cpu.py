@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""Processor time of an animated window under Xvfb (540 x 960, 60 frames a second), from
+/proc/<pid>/stat (utime + stime), for this build and, side by side, for a baseline wordsight:
+
+  tutorial ring   the first level's tutorial pulsing, over SECONDS, against bare_sdl redrawing
+                  forty 128 x 128 alpha quads a frame (target: at most 0.1 x that)
+  tile tap        one tap of a letter tile on level 2 (no tutorial): a run with the tap minus the
+                  same run without it, medians of REPS
+  home -> game    the Play button to the level shown, measured the same way (target for both:
+                  at least 5 x cheaper than the baseline)
+
+Usage: bench/window_cpu.py BUILD [BASELINE_WORDSIGHT]   (environment: SECONDS=10 REPS=3)
+"""
+import os, shutil, signal, statistics, subprocess, sys, tempfile, time
+
+build = sys.argv[1] if len(sys.argv) > 1 else "build"
+programs = {"this build": os.path.join(build, "wordsight")}
+if len(sys.argv) > 2:
+    programs["baseline"] = sys.argv[2]
+bare = os.path.join(build, "bench", "bare_sdl")
+SECONDS = float(os.environ.get("SECONDS", "10"))
+REPS = int(os.environ.get("REPS", "3"))
+HZ = os.sysconf("SC_CLK_TCK")
+if not shutil.which("Xvfb"):
+    sys.exit("window_cpu.py: Xvfb is not installed (scripts/install-deps.sh bench)")
+tmp = tempfile.mkdtemp(prefix="ws_window_cpu_")
+
+
+def cpu(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / HZ  # utime, stime
+
+
+class Display:
+    def __enter__(self):
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                     pass_fds=[w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            self.name = ":" + f.readline().strip()
+        return self
+
+    def __exit__(self, *a):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+def window(cmd, start, end):
+    """Processor seconds the program spends between `start` and `end` seconds after launch."""
+    with Display() as d:
+        env = dict(os.environ, DISPLAY=d.name, SDL_AUDIODRIVER="dummy")
+        p = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        t0 = time.monotonic()
+        time.sleep(start)
+        a = cpu(p.pid) if start > 0 else 0.0
+        time.sleep(max(0.0, end - (time.monotonic() - t0)))
+        b = cpu(p.pid)
+        p.send_signal(signal.SIGTERM)
+        try:
+            p.wait(5)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+        return b - a
+
+
+def script(name, text):
+    path = os.path.join(tmp, name + ".txt")
+    with open(path, "w") as f:
+        f.write(text)
+    return path
+
+
+def data(name, template=None):
+    path = os.path.join(tmp, name)
+    shutil.rmtree(path, ignore_errors=True)
+    if template:
+        shutil.copytree(template, path)
+    return path
+
+
+first_level = script("tutorial", "wait 0.5s\ntap Canvas/ForcedPrivacyPolicy/Panel/Accept\nwait 0.5s\n"
+                                 "tap Canvas/HomeScreen/Play\nwait 1s\n")
+# A returning player past level 1: starts on the home screen, level 2 has no tutorial.
+solve = script("solve", "wait 0.5s\ntap Canvas/ForcedPrivacyPolicy/Panel/Accept\nwait 0.5s\ntap Canvas/HomeScreen/Play\n"
+                        "wait 1s\ntype S\nwait 2 frames\ntap Canvas/GameScreen/PlayArea/AnswerRow/btn-char-0\n"
+                        "wait 0.5s\ntype SUN\nwait 1.5s\ntap Canvas/LevelComplete/Card/Continue\nwait 1s\n")
+level2 = {}
+for label, ws in programs.items():
+    level2[label] = data("level2-" + label.replace(" ", "_"))
+    subprocess.run([ws, "--headless", "--data-dir", level2[label], "--script", solve], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # The game ends on level 2; the next start opens on the home screen.
+
+steps = {
+    "home": "wait 2s\nwait 3s\n",
+    "home->game": "wait 2s\ntap Canvas/HomeScreen/Play\nwait 3s\n",
+    "game": "wait 2s\ntap Canvas/HomeScreen/Play\nwait 3s\nwait 2s\n",
+    "game+tap": "wait 2s\ntap Canvas/HomeScreen/Play\nwait 3s\ntype C\nwait 2s\n",  # level 2 is CAT
+}
+steps = {k: script(k.replace(">", "").replace("+", "_"), v) for k, v in steps.items()}
+
+results = {}
+for label, ws in programs.items():
+    r = {}
+    r["tutorial"] = window([ws, "--data-dir", data("tut"), "--script", first_level], 4, 4 + SECONDS)
+    runs = {k: [] for k in steps}
+    for _ in range(REPS):
+        for k, path in steps.items():
+            # Every script is over by 9 s (the window then idles); all are read at 10 s.
+            runs[k].append(window([ws, "--data-dir", data("run", level2[label]), "--script", path], 0, 10))
+    med = {k: statistics.median(v) for k, v in runs.items()}
+    r["tile tap"] = med["game+tap"] - med["game"]
+    r["home -> game"] = med["home->game"] - med["home"]
+    results[label] = r
+
+quads = window([bare, "--quads", "40", "--seconds", str(SECONDS + 6)], 4, 4 + SECONDS)
+print(f"== animated window under Xvfb, 540 x 960 ({REPS} runs each, medians)")
+print(f"bare SDL, 40 alpha quads a frame: {100 * quads / SECONDS:5.1f} % of a core")
+for label, r in results.items():
+    t = 100 * r["tutorial"] / SECONDS
+    print(f"{label:10s} tutorial ring {t:5.1f} % of a core ({t / (100 * quads / SECONDS):.3f} x bare SDL; "
+          f"target <= 0.1 x)   tile tap {1000 * r['tile tap']:6.1f} ms   home -> game {1000 * r['home -> game']:6.1f} ms")
+if "baseline" in results:
+    b, n = results["baseline"], results["this build"]
+    for k in ("tile tap", "home -> game"):
+        print(f"{k}: {b[k] / max(n[k], 1e-3):.1f} x cheaper than the baseline (target >= 5 x)")
+shutil.rmtree(tmp, ignore_errors=True)

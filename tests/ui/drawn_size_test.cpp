@@ -1,0 +1,99 @@
+// Pictures drawn smaller than their source are scaled once to the drawn size and drawn 1:1.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/ui/ui_fixture.h"
+
+using namespace eng;
+using namespace eng::ui;
+
+namespace {
+
+class DrawnSizeTest : public uitest::UiTest {
+protected:
+    void SetUp() override {
+        auto* root = canvas();
+        auto* bg = box(root, "White", {0, 0}, {0, 0});
+        bg->rect.stretch();
+        bg->addComponent<Image>()->setColor(Color::white());
+        // Left half opaque red, right half transparent black: 64 px drawn at 32 px (64 units).
+        tex = Texture::create(64, 64);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                tex->pixels()[y * 64 + x] = x < 32 ? SDL_MapRGBA(tex->surface()->format, 255, 0, 0, 255) : 0;
+        tex->changed();
+        pic = box(root, "Picture", {0, 0}, {64, 64});
+        pic->addComponent<Image>(Sprite::whole(tex));
+    }
+    RenderStats& stats() { return ui->renderer()->stats; }
+    void redraw() {
+        engine->markDirty();
+        ui->invalidate();
+        engine->step(1.0 / 60);
+    }
+    std::shared_ptr<Texture> tex;
+    Object* pic = nullptr;
+};
+
+TEST_F(DrawnSizeTest, ASettledSizeIsCopiedOnceAndDrawnOneToOne) {
+    engine->step(1.0 / 60);
+    EXPECT_EQ(stats().scaledCopies, 0u);  // first frame: scaled as it is drawn
+    EXPECT_GT(stats().scaledQuads, 0u);
+    redraw();
+    EXPECT_EQ(stats().scaledCopies, 1u);
+    auto scaledBefore = stats().scaledQuads;
+    for (int i = 0; i < 3; ++i) redraw();
+    EXPECT_EQ(stats().scaledCopies, 1u);           // made once
+    EXPECT_EQ(stats().scaledQuads, scaledBefore);  // and drawn at its own size
+
+    // Scaled on premultiplied pixels: where red meets transparent the edge fades to white, it does
+    // not darken towards the transparent pixels' black.
+    Rect r = worldRect(*pic);
+    int y = static_cast<int>(r.y + r.h / 2);
+    for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.w); ++x) {
+        SDL_Color c = target.pixel(x, y);
+        EXPECT_GE(c.r, 253) << "x " << x;
+        EXPECT_NEAR(c.g, c.b, 1) << "x " << x;
+    }
+}
+
+TEST_F(DrawnSizeTest, ASizeThatAnimatesIsNotCopiedUntilItSettles) {
+    for (int i = 0; i < 10; ++i) {
+        setSizeDelta(*pic, {40.f + i * 2, 40.f + i * 2});
+        engine->step(1.0 / 60);
+    }
+    EXPECT_EQ(stats().scaledCopies, 0u);
+    redraw();
+    EXPECT_EQ(stats().scaledCopies, 1u);
+}
+
+TEST_F(DrawnSizeTest, ANewWindowSizeGetsItsOwnCopyAndTheOldOneGoes) {
+    engine->step(1.0 / 60);
+    redraw();
+    ASSERT_EQ(ui->renderer()->scaledCopyCount(), 1u);
+    engine->setScreenSize({270, 480});  // the canvas scales to half: 16 px now
+    engine->step(1.0 / 60);
+    redraw();
+    EXPECT_EQ(stats().scaledCopies, 2u);
+    for (std::uint64_t i = 0; i < Renderer2D::kCopyFrames + 40; ++i) redraw();
+    EXPECT_EQ(ui->renderer()->scaledCopyCount(), 1u);
+}
+
+TEST_F(DrawnSizeTest, OffTheFrameTheCopyArrivesFromAWorkerAndIsDrawn) {
+    ui->renderer()->setScaleOffFrame(true);
+    engine->step(1.0 / 60);
+    redraw();  // asks for the copy; a worker makes it
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (stats().scaledCopies == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        engine->step(1.0 / 60);  // the worker's finish marks the engine dirty: this frame draws it
+    }
+    ASSERT_EQ(stats().scaledCopies, 1u);
+    auto scaledBefore = stats().scaledQuads;
+    redraw();
+    EXPECT_EQ(stats().scaledQuads, scaledBefore);
+}
+
+}  // namespace
