@@ -46,6 +46,9 @@ int runProgram(const Options& options);
 // before runProgram, which fills these. When buildScene is empty, or with --demo, the program shows
 // the demo scene (app/demo.cpp).
 struct GameHooks {
+    // Called once the content folder and settings are known, before the backend starts: work that
+    // needs neither (reading layout files) can begin on a worker meanwhile.
+    std::function<void(const Options&)> prepare;
     // Builds every screen of the game into the engine's scene; false means it could not.
     std::function<bool(eng::Engine&, const Options&)> buildScene;
     // Name of the screen on top of the game's screen stack (script command expect-top).

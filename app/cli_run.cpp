@@ -95,6 +95,7 @@ int runProgram(const Options& given) {
         eng::Resources::setRoot(o.contentDir);
     }
     for (const auto& [key, value] : o.settings) eng::Settings::set(key, value);
+    if (gameHooks().prepare && !o.demo) gameHooks().prepare(o);
 
     // A script with a mistake fails before any window opens.
     std::optional<ScriptRunner> runner;

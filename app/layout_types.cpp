@@ -1,6 +1,7 @@
 #include "app/layout_types.h"
 
 #include "app/demo.h"
+#include "coins/coins_layout.h"
 #include "engine/ui/layout.h"
 #include "events/events_layout.h"
 #include "localization/localization_layout.h"
@@ -22,6 +23,7 @@ void registerLayoutTypes() {
     RegisterServiceLayoutTypes();
     RegisterEventLayoutTypes();
     RegisterDecorativeLayoutTypes();
+    RegisterCoinLayoutTypes();
     platform::ads::RegisterLayoutTypes();
     registerDemoLayoutTypes();
     eng::ui::installLayoutTemplates();

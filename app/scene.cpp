@@ -1,5 +1,6 @@
 #include "app/scene.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include "app/cli.h"
 #include "app/layout_types.h"
+#include "app/scene_dialogs.h"
 #include "app/scene_game.h"
 #include "app/scene_home.h"
 #include "app/scene_startup.h"
@@ -18,6 +20,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/theme.h"
 #include "engine/ui/ui.h"
@@ -193,6 +196,7 @@ bool buildGameScene(Engine& e, const Options& options) {
     // Screens, bottom to top.
     ui->homeScreen = buildHomeScreen(canvasObj);
     buildGameScreen(canvasObj);
+    buildHintDialogs(canvasObj, *ui);
     auto privacyAccepted = std::make_shared<com::Tarvix::GameEvents::GameEvent>("PrivacyAccepted");
     Object* forcedPrivacy = buildForcedPrivacyScreen(canvasObj, privacyAccepted);
     ui->privacyPolicyScreen = buildPrivacyPolicyScreen(canvasObj);
@@ -216,8 +220,35 @@ void startAutoplay(int levels) {
     o->addComponent<AutoPlayer>()->target = levels;
 }
 
+namespace {
+
+// Every layout file, in about the order the scene asks for them: they are read on workers while SDL
+// starts.
+std::vector<std::string> layoutFiles() {
+    std::vector<std::string> paths = {"Prefabs/UIScreens/HomeScreen", "Prefabs/UIScreens/GameScreen",
+                                      "Prefabs/Items/LetterTile", "Prefabs/UIScreens/LevelComplete",
+                                      "Prefabs/UIScreens/ForcedPrivacyPolicy", "Prefabs/UIScreens/FadeOverlay"};
+    std::error_code ec;
+    for (const char* folder : {"Prefabs/UIScreens", "Prefabs/Items"}) {
+        std::vector<std::string> found;
+        for (auto it = std::filesystem::directory_iterator(std::filesystem::path(Resources::root()) / folder, ec);
+             !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+            if (it->path().extension() == ".json") found.push_back(std::string(folder) + "/" + it->path().stem().string());
+        std::sort(found.begin(), found.end());
+        for (auto& f : found)
+            if (std::find(paths.begin(), paths.end(), f) == paths.end()) paths.push_back(f);
+    }
+    return paths;
+}
+
+}  // namespace
+
 void registerGame() {
     GameHooks& hooks = gameHooks();
+    hooks.prepare = [](const Options&) {
+        registerLayoutTypes();
+        prebuildLayouts(layoutFiles());
+    };
     hooks.buildScene = buildGameScene;
     hooks.topOfStack = [] { return UIController::TopOfStack(); };
     hooks.autoplay = startAutoplay;

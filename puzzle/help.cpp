@@ -37,7 +37,22 @@ void Help::onEnable() {
         _canvas->setOverrideSorting(false);
         _canvas->object()->setAsLastSibling();
     }
+    // Shown again (the game screen came back): a step left showing would stand beside step 1.
+    clearSteps();
+    if (eng::KeyValueStore::prefs().hasKey(InputPanel::kHelpShownKey)) {
+        // Finished before its closing delay ran out: there is nothing left to teach.
+        cancelInvoke("DisableHelp");
+        DisableHelp();
+        return;
+    }
     ShowHelp(1);
+}
+
+void Help::clearSteps() {
+    for (eng::Object* content : {helpContent_1, helpContent_2, helpContent_3})
+        if (content) content->setActive(false);
+    Drop(firstInputChar);
+    Drop(firstAnswerChar.get());
 }
 
 void Help::pointAt(eng::Object* content, eng::Object* target) {
@@ -56,17 +71,17 @@ void Help::ShowHelp(int helpStep) {
             if (helpContent_1) helpContent_1->setActive(false);
             Drop(firstInputChar);
             if (helpContent_2) helpContent_2->setActive(true);
-            firstAnswerChar = nullptr;
+            firstAnswerChar.reset(nullptr);
             if (GamePlay::Exists())
                 if (AnswerPanel* row = GamePlay::Instance()->answerPanel)
-                    firstAnswerChar = row->object()->child(0);
-            Lift(firstAnswerChar);
-            pointAt(helpContent_2, firstAnswerChar);
+                    firstAnswerChar.reset(row->object()->child(0));
+            Lift(firstAnswerChar.get());
+            pointAt(helpContent_2, firstAnswerChar.get());
             break;
         }
         case 3: {
             if (helpContent_2) helpContent_2->setActive(false);
-            Drop(firstAnswerChar);
+            Drop(firstAnswerChar.get());
             if (helpContent_3) helpContent_3->setActive(true);
             if (GamePlay::Exists())
                 if (AnswerPanel* row = GamePlay::Instance()->answerPanel)

@@ -36,11 +36,13 @@ public:
     static void Drop(eng::Object* widget);
     static bool IsLifted(const eng::Object* widget);
 
-    eng::Object* firstAnswer() const { return firstAnswerChar; }
+    eng::Object* firstAnswer() const { return firstAnswerChar.get(); }
 
     void remap(const eng::CloneMap& m) override;
 
 private:
     static void pointAt(eng::Object* content, eng::Object* target);
-    eng::Object* firstAnswerChar = nullptr;  // slot 0, set by step 2
+    // Every step's content hidden and nothing lifted.
+    void clearSteps();
+    eng::Ref<eng::Object> firstAnswerChar;  // slot 0, set by step 2; slots go with their level
 };

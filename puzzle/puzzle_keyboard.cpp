@@ -6,10 +6,14 @@
 #include "screens/ui_controller.h"
 
 namespace {
+// A key does what a finger on the widget would: nothing when something covers it (the tutorial's
+// overlay leaves only the widget of its step uncovered).
 bool tappable(const eng::Object* o) {
     if (!o || !o->activeInHierarchy()) return false;
     auto* b = o->getComponent<eng::ui::Button>();
-    return b && b->isInteractableInHierarchy();
+    if (!b || !b->isInteractableInHierarchy()) return false;
+    auto* d = eng::ui::InputDispatcher::current();
+    return d && d->buttonAt(eng::ui::InputDispatcher::screenCenter(*o)) == b;
 }
 }  // namespace
 

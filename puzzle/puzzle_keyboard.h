@@ -1,7 +1,8 @@
 #pragma once
 // Typing on a keyboard plays the pool: a letter taps the first available tile that carries it
-// (upper-cased per code point), Backspace taps the last filled slot that can be tapped. The taps go
-// through the UI dispatcher, so the input lock and covering screens apply as to a finger.
+// (upper-cased per code point), Backspace taps the last filled slot that can be tapped. A key reaches
+// only a widget a finger could tap (nothing covers its centre), and the taps go through the UI
+// dispatcher, so the input lock, covering screens and the tutorial's steps apply as to a finger.
 #include <string>
 
 #include "engine/core/engine.h"

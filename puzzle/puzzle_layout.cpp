@@ -7,6 +7,7 @@
 #include "puzzle/game_play.h"
 #include "puzzle/game_screen_widgets.h"
 #include "puzzle/help.h"
+#include "puzzle/hint_dialogs.h"
 #include "puzzle/input_manager.h"
 #include "puzzle/input_panel.h"
 #include "puzzle/puzzle_grid.h"
@@ -30,16 +31,8 @@ void RegisterPuzzleLayoutTypes() {
         s.field("btnRemoveLetters", &InputPanel::btnRemoveLetters)
             .field("textDefaultColor", &InputPanel::textDefaultColor)
             .field("textHighlightColor", &InputPanel::textHighlightColor)
-            // The paid dialogs when the screen controller has them, else the hint at once.
-            .handler("OnRevealLetterButtonPressed",
-                     [](InputPanel& p) {
-                         if (UIController::Instance()->revealLetterPopup) p.OnRevealLetterButtonPressed();
-                         else if (InputManager::Instance()->canInput(0, true)) p.RevealLetter();
-                     })
-            .handler("OnRemoveExtraLetterButtonPressed", [](InputPanel& p) {
-                if (UIController::Instance()->removeLettersPopup) p.OnRemoveExtraLetterButtonPressed();
-                else if (InputManager::Instance()->canInput(0, true)) p.RemoveExtraLetters();
-            });
+            .handler("OnRevealLetterButtonPressed", &InputPanel::OnRevealLetterButtonPressed)
+            .handler("OnRemoveExtraLetterButtonPressed", &InputPanel::OnRemoveExtraLetterButtonPressed);
     });
     r.add<InputChar>("InputChar", [](Schema<InputChar>& s) {
         s.field("txtChar", &InputChar::txtChar)
@@ -70,4 +63,20 @@ void RegisterPuzzleLayoutTypes() {
     r.add<Word>("Word", {});
     r.add<GameTitle>("GameTitle", [](Schema<GameTitle>& s) { s.field("title", &GameTitle::title).field("episode", &GameTitle::episode); });
     r.add<HintPrice>("HintPrice", [](Schema<HintPrice>& s) { s.field("reveal", &HintPrice::reveal).field("price", &HintPrice::price); });
+    r.add<RevealLetter>("RevealLetter", [](Schema<RevealLetter>& s) {
+        s.field("txtMessage", &RevealLetter::txtMessage)
+            .handler("OnYesButtonPressed", &RevealLetter::OnYesButtonPressed)
+            .handler("OnCloseButtonPressed", &RevealLetter::OnCloseButtonPressed);
+    });
+    r.add<RemoveLetters>("RemoveLetters", [](Schema<RemoveLetters>& s) {
+        s.field("txtMessage", &RemoveLetters::txtMessage)
+            .handler("OnYesButtonPressed", &RemoveLetters::OnYesButtonPressed)
+            .handler("OnCloseButtonPressed", &RemoveLetters::OnCloseButtonPressed);
+    });
+    r.add<GetMoreCoins>("GetMoreCoins", [](Schema<GetMoreCoins>& s) {
+        s.field("txtWatchVideo", &GetMoreCoins::txtWatchVideo)
+            .field("noVideoNotice", &GetMoreCoins::noVideoNotice)
+            .handler("OnWatchVideoButtonPressed", &GetMoreCoins::OnWatchVideoButtonPressed)
+            .handler("OnCloseButtonPressed", &GetMoreCoins::OnCloseButtonPressed);
+    });
 }

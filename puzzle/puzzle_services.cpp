@@ -21,4 +21,7 @@ void IconError(const std::string& levelNumber, const std::string& defaultAnswer)
 }
 void TutorialBegin() { FirebaseAnalyticsHandler::Instance()->TutorialBegin(); }
 void TutorialComplete() { FirebaseAnalyticsHandler::Instance()->TutorialComplete(); }
+void SpendVirtualCurrency(const std::string& itemName, int value, const std::string& virtualCurrencyName) {
+    FirebaseAnalyticsHandler::Instance()->SpendVirtualCurrency(itemName, value, virtualCurrencyName);
+}
 }  // namespace puzzle::analytics

@@ -17,4 +17,5 @@ void LevelEnd(const std::string& levelNumber, const std::string& defaultAnswer, 
 void IconError(const std::string& levelNumber, const std::string& defaultAnswer);
 void TutorialBegin();
 void TutorialComplete();
+void SpendVirtualCurrency(const std::string& itemName, int value, const std::string& virtualCurrencyName);
 }  // namespace puzzle::analytics

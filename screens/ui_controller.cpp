@@ -164,3 +164,9 @@ bool UIController::FinishClosing(eng::Object* screen) {
     if (any) Pop(screen->name());
     return any;
 }
+
+bool UIController::IsClosing(const eng::Object* screen) const {
+    for (const auto& [target, handle] : closing_)
+        if (target.get() == screen && eng::engine().isRunning(handle)) return true;
+    return false;
+}

@@ -111,6 +111,8 @@ public:
     void ForgetClosing(eng::Object* screen);
     // Stops the pending close of the screen and takes it off the stack; false when none was pending.
     bool FinishClosing(eng::Object* screen);
+    // Whether the screen is playing its closing animation (still shown, already answered).
+    bool IsClosing(const eng::Object* screen) const;
 
 private:
     std::string languageCode() const;

@@ -2,12 +2,15 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
+#include <condition_variable>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -182,9 +185,14 @@ private:
     }
 
     // Style blocks under the node's own: the node's values win.
+    // The node's own keys over its styles' (the node's win). Children stay where they are: copying
+    // them for every node would copy each subtree once per level above it.
     json withStyles(const json& n, const std::string& where) {
+        json own = json::object();
+        for (auto it = n.begin(); it != n.end(); ++it)
+            if (it.key() != "children" && it.key() != "style") own[it.key()] = *it;
         auto st = n.find("style");
-        if (st == n.end()) return n;
+        if (st == n.end()) return own;
         std::vector<std::string> names;
         if (st->is_string()) names.push_back(st->get<std::string>());
         else if (st->is_array())
@@ -199,8 +207,6 @@ private:
             }
             merged.merge_patch(*style);
         }
-        json own = n;
-        own.erase("style");
         merged.merge_patch(own);
         return merged;
     }
@@ -239,7 +245,7 @@ private:
         if (auto v = n.find("animator"); v != n.end()) animator(o, *v, where);
         if (auto v = n.find("components"); v != n.end()) components(o, *v, where);
 
-        if (auto c = n.find("children"); c != n.end()) {
+        if (auto c = raw.find("children"); c != raw.end()) {
             if (!c->is_array()) {
                 error(where, "\"children\" must be a list");
                 return;
@@ -936,9 +942,76 @@ LayoutBuild buildLayoutFile(const std::string& contentPath) {
     return buildLayout(*text, contentPath + ".json");
 }
 
+namespace {
+
+// Layout files being built ahead on a worker; results wait here until their template is asked for.
+struct Prebuild {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::map<std::string, std::unique_ptr<LayoutBuild>> done;
+    std::set<std::string> pending;
+    std::vector<std::string> queue;
+    size_t next = 0;
+    std::vector<std::thread> workers;
+    ~Prebuild() {
+        for (auto& w : workers)
+            if (w.joinable()) w.join();
+    }
+};
+
+Prebuild& prebuild() {
+    // What the worker uses exists before this does, so it is destroyed after the worker is joined.
+    (void)Resources::root();
+    (void)Theme::current();
+    static Prebuild p;
+    return p;
+}
+
+// The build of a path handed over by the worker (waiting while it is under way), or null when it
+// was never asked for ahead.
+std::unique_ptr<LayoutBuild> takePrebuilt(const std::string& path) {
+    Prebuild& p = prebuild();
+    std::unique_lock lock(p.mutex);
+    p.ready.wait(lock, [&] { return !p.pending.count(path); });
+    auto it = p.done.find(path);
+    if (it == p.done.end()) return nullptr;
+    auto b = std::move(it->second);
+    p.done.erase(it);
+    return b;
+}
+
+}  // namespace
+
+void prebuildLayouts(std::vector<std::string> contentPaths) {
+    Prebuild& p = prebuild();
+    std::lock_guard lock(p.mutex);
+    if (!p.workers.empty()) return;  // once per run
+    for (const auto& path : contentPaths)
+        if (!Resources::findTemplate(path) && p.pending.insert(path).second) p.queue.push_back(path);
+    // A few workers: the files are independent, and the first screen waits for its own.
+    const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    for (unsigned i = 0; i < n && i < p.queue.size(); ++i)
+        p.workers.emplace_back([&p] {
+            for (;;) {
+                std::string path;
+                {
+                    std::lock_guard l(p.mutex);
+                    if (p.next >= p.queue.size()) return;
+                    path = p.queue[p.next++];
+                }
+                auto b = std::make_unique<LayoutBuild>(buildLayoutFile(path));
+                std::lock_guard l(p.mutex);
+                p.done[path] = std::move(b);
+                p.pending.erase(path);
+                p.ready.notify_all();
+            }
+        });
+}
+
 const Object* layoutTemplate(const std::string& contentPath) {
     if (const Object* t = Resources::findTemplate(contentPath)) return t;
-    LayoutBuild b = buildLayoutFile(contentPath);
+    std::unique_ptr<LayoutBuild> ahead = takePrebuilt(contentPath);
+    LayoutBuild b = ahead ? std::move(*ahead) : buildLayoutFile(contentPath);
     for (auto& e : b.errors) Log::error("Layout: " + e.text());
     if (!b.root) return nullptr;
     const Object* raw = b.root.get();

@@ -44,4 +44,9 @@ Object* instantiateLayout(const std::string& contentPath, Object* parent);
 // Lets Resources::loadTemplate build a template from a layout file it has not been given.
 void installLayoutTemplates();
 
+// Starts building these layout files on a worker thread, in order, while the program starts up
+// (building touches no SDL and no engine state); layoutTemplate() takes each result, waiting for it
+// if it is not ready yet. Component types must be registered before.
+void prebuildLayouts(std::vector<std::string> contentPaths);
+
 }  // namespace eng::ui

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <set>
 
+#include "app/scene_dialogs.h"
 #include "app/scene_game.h"
+#include "coins/currency_manager.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/ui.h"
 #include "foundation/text.h"
@@ -46,6 +48,7 @@ protected:
         InputManager::Instance()->EnableTouch();
 
         ws::app::buildGameScreen(canvas, {}, &parts);
+        dialogs = ws::app::buildHintDialogs(canvas, *ui);
         e.step(kFrame);  // controllers start: the play position is read
     }
     ~GameScreen() override {
@@ -98,6 +101,7 @@ protected:
     eng::Object* canvas = nullptr;
     eng::Object* home = nullptr;
     ws::app::GameScreenParts parts;
+    ws::app::HintDialogs dialogs;
 };
 
 }  // namespace
@@ -212,17 +216,22 @@ TEST_F(GameScreen, AWrongWordShakesTheRowAndTakingALetterOutResetsIt) {
 TEST_F(GameScreen, AnAcceptedPressClosesInputForTheRestOfTheFrame) {
     SkipTutorial();
     Open();
-    // Two presses in the same frame: the hint runs once and the second press is refused.
+    // Two presses in the same frame: the dialog opens once and the second press is refused.
     eng::Vec2 at = eng::ui::InputDispatcher::screenCenter(*parts.hintReveal);
     EXPECT_TRUE(dispatcher().tapAt(at));
     EXPECT_FALSE(dispatcher().tapAt(at));
     EXPECT_FALSE(InputManager::touchAvailable());
-    EXPECT_EQ(parts.answerPanel->GetAllEmptyChar().size(), 2u);
+    EXPECT_TRUE(dialogs.revealLetter->activeInHierarchy());
     e.step(kFrame);
     EXPECT_TRUE(InputManager::touchAvailable());
-    EXPECT_TRUE(dispatcher().tapAt(at));
-    EXPECT_EQ(parts.answerPanel->GetAllEmptyChar().size(), 1u);
-    e.step(kFrame);
+    // Yes twice in one frame pays once.
+    eng::Vec2 yes = eng::ui::InputDispatcher::screenCenter(*dialogs.revealLetter->find("Panel/Yes"));
+    e.advance(0.3);
+    EXPECT_TRUE(dispatcher().tapAt(yes));
+    EXPECT_FALSE(dispatcher().tapAt(yes));
+    EXPECT_EQ(CurrencyManager::Instance()->GetCoinBalance(), 50);
+    e.advance(0.6);
+    EXPECT_EQ(parts.answerPanel->GetAllEmptyChar().size(), 2u);
 
     // The same lock guards the picture zoom.
     eng::Object* frame = parts.puzzleGrid->pictureFrames[0]->object()->parent();
@@ -234,19 +243,27 @@ TEST_F(GameScreen, AnAcceptedPressClosesInputForTheRestOfTheFrame) {
     e.step(kFrame);
 }
 
-TEST_F(GameScreen, HintButtonsRunBothHints) {
+TEST_F(GameScreen, HintButtonsRunBothHintsOncePaidFor) {
     SkipTutorial();
+    CurrencyManager::Instance()->AddCoinBalance(1000);
     Open();
-    ASSERT_TRUE(Tap(parts.hintRemove));
+    // Through its dialog: yes pays, the hint comes half a second later.
+    auto buy = [&](eng::Object* hint, eng::Object* dialog) {
+        ASSERT_TRUE(Tap(hint));
+        ASSERT_TRUE(dialog->activeInHierarchy());
+        e.advance(0.3);
+        ASSERT_TRUE(Tap(dialog->find("Panel/Yes")));
+        e.advance(0.6);
+    };
+    buy(parts.hintRemove, dialogs.removeLetters);
     int inPlay = 0;
     for (int i = 0; i < 14; ++i) inPlay += Tile(i)->txtChar->enabled() ? 1 : 0;
     EXPECT_EQ(inPlay, 3);
     EXPECT_FALSE(Tap(parts.hintRemove));  // used up until the next level
-    ASSERT_TRUE(Tap(parts.hintReveal));
-    ASSERT_TRUE(Tap(parts.hintReveal));
-    ASSERT_TRUE(Tap(parts.hintReveal));
+    for (int i = 0; i < 3; ++i) buy(parts.hintReveal, dialogs.revealLetter);
     EXPECT_EQ(RowText(), U"SUN");
     EXPECT_EQ(UIController::Instance()->currentLevel, 2);
+    EXPECT_EQ(CurrencyManager::Instance()->GetCoinBalance(), 1100 - 100 - 3 * 50);
 }
 
 TEST_F(GameScreen, AZoomedPictureZoomsOutWhenTheLevelIsSolved) {

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the coin components with the layout loader.
+void RegisterCoinLayoutTypes();
