@@ -6,7 +6,9 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -49,7 +51,8 @@ void BM_Ours(benchmark::State& state) {
         benchmark::DoNotOptimize(dst.data());
     }
     rate(state, dw, dw);
-    state.SetLabel(threads == 1 ? "1 thread" : "all threads (" + std::to_string(eng::texscale::defaultThreads()) + ")");
+    int used = threads > 0 ? std::min(threads, dw) : eng::texscale::autoThreads(dw, dw);
+    state.SetLabel(std::to_string(used) + (used == 1 ? " thread" : " threads") + (threads == 0 ? " (auto)" : ""));
 }
 
 void BM_SDL(benchmark::State& state) {
@@ -91,6 +94,7 @@ void sizes(benchmark::internal::Benchmark* b, bool withThreads) {
             if (withThreads) {
                 b->Args({s, d, f, 1});
                 b->Args({s, d, f, 0});
+                b->Args({s, d, f, eng::texscale::defaultThreads()});
             } else {
                 b->Args({s, d, f});
             }

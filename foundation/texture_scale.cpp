@@ -26,7 +26,7 @@ bool TextureScale::ThreadedScale(eng::Texture& tex, int newWidth, int newHeight,
     std::string error;
     bool ok = eng::texscale::scaleInPlace(tex, newWidth, newHeight,
                                           useBilinear ? eng::texscale::Filter::Bilinear : eng::texscale::Filter::Nearest,
-                                          {}, &error);
+                                          {.threads = eng::texscale::defaultThreads()}, &error);
     if (!ok) logFailure(tex, error);
     return ok;
 }

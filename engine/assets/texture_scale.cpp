@@ -154,6 +154,11 @@ int defaultThreads() {
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
+int autoThreads(int w, int h) {
+    long long px = static_cast<long long>(std::max(w, 0)) * std::max(h, 0);
+    return static_cast<int>(std::clamp<long long>(px / 65536, 1, defaultThreads()));
+}
+
 std::vector<RowSlice> rowSlices(int newHeight, int threads) {
     std::vector<RowSlice> out;
     if (newHeight <= 0) return out;
@@ -190,7 +195,7 @@ bool scale(ConstPixelsRef src, PixelsRef dst, Filter filter, Options opt, std::s
         }
     }
 
-    int threads = opt.threads > 0 ? opt.threads : defaultThreads();
+    int threads = opt.threads > 0 ? opt.threads : autoThreads(j.dw, j.dh);
     auto slices = rowSlices(j.dh, threads);
     if (slices.size() < 2) {
         runSlice(j, slices.front());

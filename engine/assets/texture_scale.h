@@ -43,9 +43,12 @@ struct ConstPixelsRef {
 };
 
 struct Options {
-    // Worker count including the caller: 0 = the processor count. Never more than the new height.
+    // Threads including the caller, never more than the new height. 0: the processor count, but
+    // one per 64 K destination pixels at most (starting a thread costs more than it saves on less).
     int threads = 0;
 };
+// The thread count `threads = 0` gives for a destination of w x h.
+int autoThreads(int w, int h);
 
 // Rows [start, end) of the destination that one thread scales.
 struct RowSlice {
