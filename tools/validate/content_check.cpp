@@ -1,4 +1,5 @@
 #include "tools/validate/content_check.h"
+#include "tools/validate/file_limits.h"
 
 #include <png.h>
 #include <pugixml.hpp>
@@ -115,6 +116,7 @@ public:
         checkFonts();
         checkCrossPromotion();
         checkRemoteConfigDefaults();
+        for (auto& p : checkFiles(dir_)) result_.problems.push_back(std::move(p));
         result_.languages = static_cast<int>(languages_.size());
         result_.pictures = static_cast<int>(decoded_.size());
         return std::move(result_);
