@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/resources.h"
+#include "engine/ui/animator.h"
 
 namespace eng::ui {
 
@@ -20,6 +21,12 @@ std::map<std::string, TimelineAsset::MarkerFactory>& factories() {
             s->name = j.value("name", std::string{});
             s->options = (j.value("retroactive", false) ? Retroactive : 0) | (j.value("emitOnce", false) ? TriggerOnce : 0);
             return std::shared_ptr<TimelineMarker>(s);
+        };
+        m["Animation"] = [](const nlohmann::json& j) {
+            auto a = std::make_shared<AnimationMarker>();
+            a->target = j.value("target", std::string{});
+            a->state = j.at("state").get<std::string>();
+            return std::shared_ptr<TimelineMarker>(a);
         };
         return m;
     }();
@@ -146,10 +153,10 @@ void TimelinePlayer::collect(double from, double to, bool includeFrom, std::vect
         if (tr.muted) continue;
         for (auto& m : tr.markers) {
             auto* n = dynamic_cast<INotification*>(m.get());
-            if (!n) continue;
+            if (!n && !dynamic_cast<AnimationMarker*>(m.get())) continue;
             double t = m->time;
             if (!(includeFrom ? t >= from : t > from) || t > to) continue;
-            if ((n->flags() & TriggerOnce) && fired(m.get())) continue;
+            if (n && (n->flags() & TriggerOnce) && fired(m.get())) continue;
             bool dup = false;  // at most once per frame
             for (auto& d : out) dup = dup || d.marker == m.get();
             if (!dup) out.push_back({t, n, m.get()});
@@ -164,6 +171,15 @@ void TimelinePlayer::fire(std::vector<Due>& due) {
     const std::uint64_t gen = generation_;
     auto receivers = obj().getComponents<INotificationReceiver>();
     for (auto& d : due) {
+        if (!d.note) {
+            auto* am = static_cast<const AnimationMarker*>(d.marker);
+            Object* target = am->target.empty() ? object() : obj().find(am->target);
+            Animator* anim = target ? target->getComponent<Animator>() : nullptr;
+            if (anim) anim->play(am->state);
+            else Log::warning("Timeline '" + asset->name + "': no Animator at '" + am->target + "' below '" + obj().path() + "'");
+            if (generation_ != gen || destroyed()) return;
+            continue;
+        }
         if (d.note->flags() & TriggerOnce) {
             if (fired(d.marker)) continue;
             firedOnce_.push_back(d.marker);

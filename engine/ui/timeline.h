@@ -8,7 +8,7 @@
 //   {"duration": 2.0,
 //    "tracks": [{"name": "Events", "muted": false,
 //                "markers": [{"type": "Signal", "time": 0.5, "name": "Flash", "retroactive": true}]}]}
-// Marker types other than the built-in "Signal" are registered by the code that defines them
+// Marker types other than the built-in "Signal" and "Animation" are registered by the code that defines them
 // (TimelineAsset::registerMarkerType); a marker of an unknown type is left out with a warning.
 //
 // Firing: each frame the player moves from its previous time to the new one and fires, in time
@@ -53,6 +53,15 @@ public:
     int options = 0;
     std::string id() const override { return name; }
     int flags() const override { return options; }
+};
+
+// Plays a state of the Animator on `target` (a path below the player's object, "" = the object
+// itself) from its start when passed: the timeline sequences the animator's clips on its clock.
+// JSON: {"type": "Animation", "time": 0.5, "target": "Logo", "state": "Pop"}.
+class AnimationMarker : public TimelineMarker {
+public:
+    std::string target;
+    std::string state;
 };
 
 struct TimelineTrack {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/animator.h"
 #include "engine/ui/timeline.h"
 #include "events/game_event_marker.h"
 
@@ -185,4 +186,27 @@ TEST_F(TimelineTest, AssetsAreReadFromJsonWithEventsByName) {
     // The name is taken by a one-argument event: asking for another type is refused.
     EXPECT_EQ(GameEventAssets::Get<GameEvent>("OnTimelineTestScore"), nullptr);
     shown->UnregisterListener(&counter);
+}
+
+TEST_F(TimelineTest, AnimationMarkersPlayAnimatorStatesOnTheTimelinesClock) {
+    auto a = TimelineAsset::fromJson(nlohmann::json::parse(R"({"duration": 2, "tracks": [{"markers": [
+        {"type": "Animation", "time": 0.5, "target": "Logo", "state": "Pop"},
+        {"type": "Animation", "time": 0.7, "target": "Missing", "state": "Pop"}]}]})"),
+                                     "Timelines/Anim");
+    auto* p = player(a);
+    auto* logo = e.createObject("Logo", &p->obj());
+    auto clip = std::make_shared<eng::ui::AnimationClip>();
+    clip->duration = 1;
+    clip->tween("", eng::ui::AnimProperty::LocalScale, {1, 1}, {2, 2});
+    auto* anim = logo->addComponent<eng::ui::Animator>();
+    anim->addState("Pop", clip);
+    eng::LogCapture log;
+    p->play();
+    e.step(0.25);
+    EXPECT_FALSE(anim->isPlaying());
+    e.step(0.25);
+    EXPECT_EQ(anim->currentState(), "Pop");
+    e.step(0.25);
+    EXPECT_TRUE(log.contains(eng::LogLevel::Warning, "no Animator at 'Missing'"));
+    EXPECT_TRUE(fired.empty());  // not notifications: receivers hear nothing
 }
