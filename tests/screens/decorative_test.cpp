@@ -84,6 +84,17 @@ TEST_F(Decorative, CanvasScaleSetterMatchesWidthOnlyOnScreensTallerThan186) {
         EXPECT_EQ(scaler->matchWidthOrHeight(), c.match);
         // Either way the whole 1080 design units of width fit in the window on tall screens.
         if (c.match == 0) EXPECT_LE(1080 * scaler->scaleFactor(), c.screen.x + 0.5f);
+
+        // On the game's letterboxing scaler the setter changes nothing that shows: the whole
+        // 1080 x 1920 layout fits every window shape.
+        auto* boxed = fresh.createObject("Boxed");
+        boxed->addComponent<Canvas>();
+        auto* lb = boxed->addComponent<CanvasScaler>();
+        lb->setMode(CanvasScaler::Mode::Letterbox);
+        boxed->addComponent<CanvasScaleSetter>();
+        fresh.step(1.0 / 60);
+        EXPECT_LE(1080 * lb->scaleFactor(), c.screen.x + 0.5f);
+        EXPECT_LE(1920 * lb->scaleFactor(), c.screen.y + 0.5f);
     }
 }
 
