@@ -196,6 +196,7 @@ bool buildGameScene(Engine& e, const Options& options) {
     // Screens, bottom to top.
     ui->homeScreen = buildHomeScreen(canvasObj);
     buildGameScreen(canvasObj);
+    buildEpisodeScreens(canvasObj, *ui);
     buildHintDialogs(canvasObj, *ui);
     auto privacyAccepted = std::make_shared<com::Tarvix::GameEvents::GameEvent>("PrivacyAccepted");
     Object* forcedPrivacy = buildForcedPrivacyScreen(canvasObj, privacyAccepted);

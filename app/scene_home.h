@@ -1,11 +1,15 @@
 #pragma once
-// The home screen, from its layout file (content/Prefabs/UIScreens/HomeScreen.json).
+// The home screen and the episode and level lists, from their layout files
+// (content/Prefabs/UIScreens/HomeScreen.json, EpisodeScreen.json, LevelScreen.json).
 namespace eng {
 class Object;
 }
+class UIController;
 
 namespace ws::app {
 
 eng::Object* buildHomeScreen(eng::Object* canvas);
+// The episode list and the level list, both hidden, registered with the screen controller.
+void buildEpisodeScreens(eng::Object* canvas, UIController& ui);
 
 }  // namespace ws::app

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "app/cli.h"
 #include "engine/assets/image_codec.h"
@@ -172,6 +173,20 @@ ParsedScript parseScript(std::string_view text) {
             std::string_view t = rest;
             while (!t.empty() && t.back() == '\r') t.remove_suffix(1);
             c.text = std::string(t);
+        } else if (cmd == "key") {
+            c.op = ScriptCommand::Op::Key;
+            if (auto e = onlyTarget("a key name")) return bad(*e);
+            static const std::pair<const char*, eng::Key> names[] = {
+                {"Up", eng::Key::Up},         {"Down", eng::Key::Down},         {"Left", eng::Key::Left},
+                {"Right", eng::Key::Right},   {"PageUp", eng::Key::PageUp},     {"PageDown", eng::Key::PageDown},
+                {"Return", eng::Key::Return}, {"Space", eng::Key::Space}};
+            bool known = false;
+            for (const auto& [n, k] : names)
+                if (c.target == n) {
+                    c.key = static_cast<int>(k);
+                    known = true;
+                }
+            if (!known) return bad("key: unknown key: " + c.target + " (Up, Down, Left, Right, PageUp, PageDown, Return, Space)");
         } else if (cmd == "expect-stored") {
             c.op = ScriptCommand::Op::ExpectStored;
             if (!nextToken(rest, c.target, &problem) || !nextToken(rest, c.text, &problem))
@@ -396,6 +411,10 @@ bool ScriptRunner::execute(const ScriptCommand& c) {
         }
         case Op::Screenshot:
             if (!eng::screenshot(c.target, c.scale)) return fail(c, "screenshot: cannot save " + c.target);
+            return true;
+        case Op::Key:
+            engine_.input().pressKey(static_cast<eng::Key>(c.key));
+            untilFrame_ = now + 1;
             return true;
         case Op::ExpectStored: {
             auto& prefs = eng::KeyValueStore::prefs();

@@ -4,6 +4,7 @@
 //   # comment (whole lines only)
 //   tap Canvas/HomeScreen/PlayButton      pointer down and up at the object's centre (must be active)
 //   back                                  the back key (Escape)
+//   key PageDown                          a key: Up, Down, Left, Right, PageUp, PageDown, Return, Space
 //   type A                                text input
 //   wait 0.5s | wait 3 frames             headless: exact frames of 1/60 s
 //   expect-text Canvas/Title Wordsight    the label's text equals the rest of the line
@@ -32,7 +33,7 @@ namespace ws::app {
 
 struct ScriptCommand {
     enum class Op { Tap, Back, Type, WaitSeconds, WaitFrames, ExpectText, ExpectTop, ExpectActive, ExpectInactive,
-                    Screenshot, ExpectSize, ExpectOnScreen, Dump, ExpectStored, ExpectPlaying, ExpectSilent };
+                    Screenshot, ExpectSize, ExpectOnScreen, Dump, ExpectStored, ExpectPlaying, ExpectSilent, Key };
     Op op = Op::Back;
     int line = 0;
     std::string target;  // object path, screen name or file
@@ -41,6 +42,7 @@ struct ScriptCommand {
     int frames = 0;
     float scale = 1;
     int width = 0, height = 0;
+    int key = 0;  // key: an eng::Key
 };
 
 struct ScriptError {

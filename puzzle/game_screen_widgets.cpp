@@ -9,13 +9,14 @@
 #include "puzzle/game_play.h"
 #include "puzzle/input_panel.h"
 #include "puzzle/puzzle_rules.h"
+#include "screens/episode_names.h"
 
 void GameTitle::update() {
     const Level* now = GamePlay::thisLevel.get();
     std::string word = "Level", name;
     if (auto t = LocalizationManager::Instance()->GetLocalizedTextForTag("txtLevel")) word = *t;
     if (now)
-        if (auto& info = LevelReader::Instance()->currentEpisode()) name = info->episodeName;
+        if (auto& info = LevelReader::Instance()->currentEpisode()) name = EpisodeDisplayName(info->episodeNumber);
     if (auto* l = title.get()) l->setText(now ? word + " " + now->levelNumber : std::string());
     if (auto* l = episode.get()) l->setText(name);
 }

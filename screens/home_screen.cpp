@@ -2,49 +2,115 @@
 
 #include <string>
 
+#include "audio/audio_controller.h"
+#include "engine/ui/animator.h"
 #include "foundation/ui_extentions.h"
 #include "levels/level.h"
-#include "localization/localized_text.h"
+#include "localization/localization_manager.h"
 #include "puzzle/input_manager.h"
+#include "screens/episode_names.h"
 #include "screens/ui_controller.h"
 
-void HomeScreen::onEnable() {
-    refreshLevel();
-    refreshPreview();
-    token_ = LocalizationManager::OnLanguageChangedEvent.add([this](const std::string&) { refreshLevel(); });
+namespace {
+void exitTrigger(eng::Object* o) {
+    if (!o) return;
+    if (auto* a = o->getComponent<eng::ui::Animator>()) a->setTrigger("Exit");
 }
+}  // namespace
 
-void HomeScreen::onDisable() { LocalizationManager::OnLanguageChangedEvent.remove(token_); }
+void HomeScreen::awake() {
+    eng::Log::info("awaken");
+    using com::Tarvix::GameEvents::GameEvent;
+    if (!startLoadingEvt) startLoadingEvt = std::make_shared<GameEvent>("StartLoading");
+    if (!endLoadingEvt) endLoadingEvt = std::make_shared<GameEvent>("EndLoading");
+}
 
 void HomeScreen::remap(const eng::CloneMap& m) {
-    m.remap(levelLabel);
-    for (auto& c : previewCells) m.remap(c);
+    m.remap(titleImage);
+    m.remap(progressContent);
+    m.remap(btnPlay);
+    m.remap(header);
+    m.remap(txtLevel);
+    m.remap(txtEpisode);
+    for (auto& f : pictureFrames) m.remap(f);
 }
 
-void HomeScreen::refreshLevel() {
-    int level = UIController::Exists() ? UIController::Instance()->currentPlayingLevel : 1;
-    LocalizationExtention::SetLocalizedTextForTag(levelLabel.get(), "txtHomeLevel",
-                                                  {SpecialTagReplacer("{level}", std::to_string(level))});
+void HomeScreen::onEnable() {
+    leaving_ = false;
+    // At once, so the first frame already shows the player's level.
+    SetCurrentLevelUIOnHomeScreen();
+    invoke("SetCurrentLevelUIOnHomeScreen", kLevelUiDelay, [this] { SetCurrentLevelUIOnHomeScreen(); });
+    invoke("PlayIntroSound", kIntroDelay, [this] { PlayIntroSound(); });
+    token_ = LocalizationManager::OnLanguageChangedEvent.add([this](const std::string& c) { OnLanguageChanged(c); });
 }
 
-void HomeScreen::refreshPreview() {
-    if (!UIController::Exists()) return;
+void HomeScreen::onDisable() {
+    if (progressContent) progressContent->setActive(false);
+    LocalizationManager::OnLanguageChangedEvent.remove(token_);
+    token_ = 0;
+}
+
+void HomeScreen::PlayIntroSound() {
+    if (AudioController::Exists()) AudioController::Instance()->PlayCustomSound(introClip);
+}
+
+void HomeScreen::OnLanguageChanged(const std::string&) {
+    invoke("SetCurrentLevelUIOnHomeScreen", kLanguageDelay, [this] { SetCurrentLevelUIOnHomeScreen(); });
+}
+
+void HomeScreen::SetCurrentLevelUIOnHomeScreen() {
     UIController* ui = UIController::Instance();
-    auto episode = LevelInfo::Load(ui->currentEpisode);
-    if (!episode) return;
-    const std::string number = std::to_string(ui->currentLevel);
-    for (const Level& level : episode->allLevels) {
-        if (level.levelNumber != number) continue;
-        for (size_t i = 0; i < previewCells.size() && i < level.allPictures.size(); ++i)
-            if (eng::ui::Image* img = previewCells[i].get()) img->setSprite(level.allPictures[i].sprite());
-        return;
+    // The screen can be shown before the controller's first run has read the saved position.
+    if (ui->currentProgressEpisode <= 0) ui->SetCurrentLevel();
+    const int episode = ui->currentProgressEpisode, level = ui->currentProgressLevel;
+    if (auto* l = txtLevel.get()) l->setText(LevelDisplayName(level));
+    if (auto* l = txtEpisode.get()) l->setText(EpisodeDisplayName(episode));
+    if (auto info = LevelInfo::Load(episode)) {
+        const std::string number = std::to_string(level);
+        for (const Level& lv : info->allLevels) {
+            if (lv.levelNumber != number) continue;
+            for (size_t i = 0; i < pictureFrames.size() && i < lv.allPictures.size(); ++i)
+                if (eng::ui::Image* img = pictureFrames[i].get()) img->setSprite(lv.allPictures[i].sprite());
+            break;
+        }
     }
+    if (progressContent) progressContent->setActive(true);
+    // Play always continues at the furthest level reached, whatever was replayed before.
+    ui->currentEpisode = episode;
+    ui->currentLevel = level;
+    ui->currentPlayingLevel =
+        ui->episodeLevelList ? ui->episodeLevelList->GetCompletedLevels(level, episode) : level;
 }
 
 void HomeScreen::OnPlayButtonPressed() {
     if (!InputManager::Instance()->canInput(0, true)) return;
-    UIController* ui = UIController::Instance();
-    if (!ui->gameScreen) return;
+    DisableHomeScreen();
+}
+
+void HomeScreen::DisableHomeScreen() {
+    // A second press while the screen is on its way out would open the game twice.
+    if (leaving_) return;
+    leaving_ = true;
+    exitTrigger(titleImage);
+    exitTrigger(progressContent);
+    exitTrigger(btnPlay);
+    exitTrigger(header);
+    startRoutine(StartGameplay(), "StartGameplay");
+}
+
+eng::Routine HomeScreen::StartGameplay() {
+    if (startLoadingEvt) startLoadingEvt->Raise();
+    co_await eng::wait_seconds(fakeLoadingTime);
+    if (endLoadingEvt) endLoadingEvt->Raise();
+    ActivateGamePlay();
+}
+
+void HomeScreen::ActivateGamePlay() {
     UIExtentions::Deactivate(object());
-    UIExtentions::Activate(ui->gameScreen);
+    if (eng::Object* game = UIController::Instance()->gameScreen) UIExtentions::Activate(game);
+}
+
+void EpisodeButton::OnEpisodeButtonPressed() {
+    if (!InputManager::Instance()->canInput(0, true)) return;
+    if (eng::Object* episodes = UIController::Instance()->episodeScreen) UIExtentions::Activate(episodes);
 }

@@ -7,7 +7,7 @@
 
 namespace eng {
 
-enum class Key { Escape, Backspace, Return, Space, Left, Right, Up, Down, F12, Other };
+enum class Key { Escape, Backspace, Return, Space, Left, Right, Up, Down, PageUp, PageDown, F12, Other };
 
 struct PointerEvent {
     enum class Type { Down, Up, Move, Wheel } type = Type::Down;

@@ -49,7 +49,8 @@ const char* kFirstLevel = R"(wait 0.5s
 tap Canvas/ForcedPrivacyPolicy/Panel/Accept
 wait 0.5s
 tap Canvas/HomeScreen/Play
-wait 0.5s
+# the home screen's fake loading time, then the level
+wait 1s
 type S
 wait 2 frames
 tap Canvas/GameScreen/PlayArea/AnswerRow/btn-char-0

@@ -46,7 +46,8 @@ tap Canvas/ForcedPrivacyPolicy/Panel/Accept
 wait 0.5s
 expect-top HomeScreen
 tap Canvas/HomeScreen/Play
-wait 0.5s
+# the home screen's fake loading time, then the level
+wait 1s
 expect-top GameScreen
 expect-active Canvas/GameScreen/HelpOverlay
 type S
@@ -84,7 +85,7 @@ TEST_F(PlaySession, TutorialAndTwoLevelsAreSavedForTheNextStart) {
     eng::KeyValueStore::close();
 
     // A second start comes straight to the home screen and resumes at level 3.
-    GameRun again = runGame(dir, "wait 0.5s\nexpect-top HomeScreen\ntap Canvas/HomeScreen/Play\nwait 0.5s\n"
+    GameRun again = runGame(dir, "wait 0.5s\nexpect-top HomeScreen\ntap Canvas/HomeScreen/Play\nwait 1s\n"
                              "expect-text Canvas/GameScreen/Header/Title Level 3\n",
                         "en_GB.UTF-8");
     EXPECT_EQ(again.code, 0) << again.err;
@@ -96,7 +97,8 @@ TEST_F(PlaySession, ProgressIsKeptPerLanguage) {
 tap Canvas/ForcedPrivacyPolicy/Panel/Accept
 wait 0.5s
 tap Canvas/HomeScreen/Play
-wait 0.5s
+# the home screen's fake loading time, then the level
+wait 1s
 type S
 wait 2 frames
 tap Canvas/GameScreen/PlayArea/AnswerRow/btn-char-0

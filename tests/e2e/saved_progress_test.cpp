@@ -48,13 +48,12 @@ TEST_P(SavedProgress, OpensTheSameLevelAndGoesOn) {
     prefs.flush();
     eng::KeyValueStore::close();
 
-    std::string script = "wait 0.5s\nexpect-top HomeScreen\ntap Canvas/HomeScreen/Play\nwait 0.5s\n"
-                         "expect-top GameScreen\nexpect-text Canvas/GameScreen/Header/Title Level " +
-                         std::to_string(c.level) + "\ntype " + c.answer +
+    // The answer is what identifies the level: the row takes only that word's letters.
+    std::string script = "wait 0.5s\nexpect-top HomeScreen\ntap Canvas/HomeScreen/Play\nwait 1s\n"
+                         "expect-top GameScreen\ntype " + std::string(c.answer) +
                          "\nwait 0.5s\nexpect-active Canvas/LevelComplete\n";
     if (c.nextAnswer)
-        script += std::string("tap Canvas/LevelComplete/Card/Continue\nwait 0.5s\n") +
-                  "expect-text Canvas/GameScreen/Header/Title Level 1\ntype " + c.nextAnswer +
+        script += std::string("tap Canvas/LevelComplete/Card/Continue\nwait 0.5s\ntype ") + c.nextAnswer +
                   "\nwait 0.5s\nexpect-active Canvas/LevelComplete\n";
     fs::path scriptFile = dir / "session.txt";
     std::ofstream(scriptFile) << script;

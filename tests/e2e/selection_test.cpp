@@ -1,0 +1,110 @@
+// Home, the episode list and the level list through the real binary, for a returning player whose
+// progress is at episode 3, level 4: the first frame of home shows that level; rows past the
+// progress are locked; a level chosen from an earlier episode is replayed without moving the
+// progress.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/store/key_value_store.h"
+#include "tests/support/run_wordsight.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Selection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("ws_select_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        eng::KeyValueStore::open((dir / "data").string());
+        auto& prefs = eng::KeyValueStore::prefs();
+        prefs.setInt("privacyOK", 1);
+        prefs.setInt("HelpShown", 1);
+        prefs.setInt("currentEpisode_EN", 3);
+        prefs.setInt("currentLevel_EN", 4);
+        eng::KeyValueStore::close();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    wstest::ProgramRun run(const std::string& script) {
+        fs::path scriptFile = dir / "script.txt";
+        std::ofstream(scriptFile) << script;
+        return wstest::runWordsight(
+            {"--headless", "--data-dir", (dir / "data").string(), "--script", scriptFile.string()}, dir / "stderr.txt",
+            {"LANG=en_GB.UTF-8", "SDL_AUDIODRIVER=dummy", "HOME=" + dir.string()});
+    }
+    fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(Selection, HomeShowsTheSavedLevelOnItsFirstFrame) {
+    wstest::ProgramRun r = run(R"(wait 1 frames
+expect-top HomeScreen
+expect-text Canvas/HomeScreen/Level Level 4
+expect-text Canvas/HomeScreen/Episode Noon
+tap Canvas/HomeScreen/Play
+wait 0.7s
+expect-top GameScreen
+expect-text Canvas/GameScreen/Header/Title Level 4
+expect-text Canvas/GameScreen/Header/Episode Noon
+)");
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+TEST_F(Selection, RowsPastTheProgressAreLockedAndAnEarlierLevelIsReplayed) {
+    wstest::ProgramRun r = run(R"(wait 0.5s
+tap Canvas/HomeScreen/Episodes
+wait 0.8s
+expect-top EpisodeScreen
+expect-inactive Canvas/EpisodeScreen/txtLoading
+expect-inactive Canvas/EpisodeScreen/List/Content/episode-2/imgLock
+expect-inactive Canvas/EpisodeScreen/List/Content/episode-3/imgLock
+expect-active Canvas/EpisodeScreen/List/Content/episode-4/imgLock
+expect-inactive Canvas/EpisodeScreen/List/Content/episode-4/imgSign
+expect-text Canvas/EpisodeScreen/List/Content/episode-3/txtEpisodeName Noon
+tap Canvas/EpisodeScreen/List/Content/episode-3
+wait 0.3s
+expect-top LevelScreen
+expect-inactive Canvas/LevelScreen/List/Content/Level-4/imgLock
+expect-active Canvas/LevelScreen/List/Content/Level-5/imgLock
+expect-text Canvas/LevelScreen/List/Content/Level-4/txtLevel Level 4
+back
+wait 0.5s
+expect-top EpisodeScreen
+# the list shows the progress row; the earlier episodes are a page up
+key PageUp
+wait 2 frames
+tap Canvas/EpisodeScreen/List/Content/episode-2
+wait 0.3s
+expect-inactive Canvas/LevelScreen/List/Content/Level-20/imgLock
+tap Canvas/LevelScreen/List/Content/Level-20
+wait 0.7s
+expect-top GameScreen
+expect-inactive Canvas/EpisodeScreen
+expect-inactive Canvas/LevelScreen
+expect-text Canvas/GameScreen/Header/Title Level 20
+expect-text Canvas/GameScreen/Header/Episode Morning
+type GIFT
+wait 1.4s
+expect-text Canvas/LevelComplete/Card/Level Level 4
+tap Canvas/LevelComplete/Card/Continue
+wait 0.5s
+back
+wait 1s
+expect-top HomeScreen
+expect-text Canvas/HomeScreen/Level Level 4
+)");
+    EXPECT_EQ(r.code, 0) << r.err;
+    eng::KeyValueStore::open((dir / "data").string());
+    EXPECT_EQ(eng::KeyValueStore::prefs().getInt("currentEpisode_EN"), 3);
+    EXPECT_EQ(eng::KeyValueStore::prefs().getInt("currentLevel_EN"), 4);
+    eng::KeyValueStore::close();
+}
