@@ -1,6 +1,6 @@
 #!/bin/sh
 # Regenerates the generated part of content/: episode files, pictures, sounds, fonts.
-# Needs python3, npm (for @twemoji/svg), rsvg-convert (librsvg2-bin), ImageMagick
+# Needs python3, npm (for @twemoji/svg), rsvg-convert (librsvg2-bin), ImageMagick, pngquant
 # and fonts-quicksand. Pass --twemoji DIR to use an already unpacked @twemoji/svg.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
