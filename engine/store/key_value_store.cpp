@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -46,7 +47,7 @@ namespace {
 // At open only (before the first frame): how long another process's lock may hold up the start.
 constexpr int kOpenBusyMs = 250;
 // At exit: a last chance for changes a lock has kept back.
-constexpr int kCloseBusyMs = 1000;
+constexpr int kCloseBusyMs = 250;
 // A lock is tried again at the next frame end; an idle loop is woken for it this soon.
 constexpr double kLockRetrySeconds = 0.1;
 constexpr int kBackupPagesPerStep = 8;
@@ -647,77 +648,122 @@ bool KeyValueStore::backupNow() {
     commit();
     for (int guard = 0; guard < 100000 && backupRunning(); ++guard) {
         if (hasPendingWrites()) break;  // cannot be whole
+        if (backupPhase_ == BackupPhase::Writing && backupWorker_.joinable()) backupWorker_.join();
         stepBackup(1e9);
     }
     return !backupRunning() && fs::exists(backupPath());
 }
 
 void KeyValueStore::abandonBackup() {
+    if (backupWorker_.joinable()) backupWorker_.join();  // it cleans up after itself
     if (backup_) sqlite3_backup_finish(backup_);
     backup_ = nullptr;
     if (backupDest_) sqlite3_close_v2(backupDest_);
     backupDest_ = nullptr;
-    backupChecking_ = false;
-    std::error_code ec;
-    if (!path_.empty()) fs::remove(backupPath() + ".tmp", ec);
+    backupPhase_ = BackupPhase::Idle;
 }
 
-// One frame end's share of the backup: pages copied until the budget is spent, then a check of the
-// whole copy, which only then replaces the last backup. Nothing is taken while changes are pending
-// (the copy would miss them) or the file cannot be written.
+// Writes a copy held in memory as the backup file: made whole and synced beside the old one, checked,
+// then renamed over it. Runs on a worker thread (the frame never waits for the disk); owns `copy`.
+std::string KeyValueStore::writeBackupFile(sqlite3* copy, const std::string& target) {
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(copy, "main", &size, 0);
+    sqlite3_close_v2(copy);
+    if (!bytes || size < 100) {
+        sqlite3_free(bytes);
+        return "the copy could not be read";
+    }
+    // A file that opens without a write-ahead log: reading it never needs files beside it.
+    bytes[18] = bytes[19] = 1;
+    const std::string tmp = target + ".tmp";
+    std::string why;
+    {
+        std::FILE* f = std::fopen(tmp.c_str(), "wb");
+        if (!f) {
+            why = "cannot create " + tmp;
+        } else {
+            if (std::fwrite(bytes, 1, static_cast<size_t>(size), f) != static_cast<size_t>(size) || std::fflush(f) != 0 ||
+                ::fsync(::fileno(f)) != 0)
+                why = "cannot write " + tmp;
+            std::fclose(f);
+        }
+    }
+    sqlite3_free(bytes);
+    if (why.empty()) {
+        sqlite3* db = nullptr;
+        std::string check;
+        if (sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+            queryText(db, "PRAGMA quick_check", check) != SQLITE_OK || check != "ok")
+            why = "the copy failed its check";
+        if (db) sqlite3_close_v2(db);
+    }
+    std::error_code ec;
+    if (why.empty()) {
+        fs::rename(tmp, target, ec);
+        if (ec) why = ec.message();
+    }
+    if (!why.empty()) fs::remove(tmp, ec);
+    return why;
+}
+
+// One frame end's share of the backup: the store's pages are copied into memory with SQLite's online
+// backup, a few at a time until the budget is spent; the copy is then written, checked and put in
+// place by a worker. The last backup is replaced only by a whole, sound copy. Nothing is taken while
+// changes are pending (the copy would miss them) or the file cannot be written.
 void KeyValueStore::stepBackup(double budgetSeconds) {
-    if (!backupWanted_ && !backup_ && !backupChecking_) return;
-    if (!db_ || hasPendingWrites()) return;
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    const auto spent = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-    const std::string tmp = backupPath() + ".tmp";
+    if (backupPhase_ == BackupPhase::Idle && !backupWanted_) return;
+    auto more = [](double seconds) {
+        if (Engine::hasCurrent()) Engine::current().wakeAfter(seconds);
+    };
     auto giveUp = [&](const std::string& why) {
         Log::warning("Store backup " + backupPath() + " could not be taken: " + why);
         abandonBackup();
         backupWanted_ = false;
     };
-    if (backupChecking_) {
-        std::string check;
-        int rc = queryText(backupDest_, "PRAGMA quick_check", check);
-        sqlite3_close_v2(backupDest_);
-        backupDest_ = nullptr;
-        backupChecking_ = false;
-        if (rc != SQLITE_OK || check != "ok") return giveUp("the copy failed its check");
-        std::error_code ec;
-        fs::rename(tmp, backupPath(), ec);
-        if (ec) return giveUp(ec.message());
-        changedSinceBackup_ = false;
+    if (backupPhase_ == BackupPhase::Writing) {
+        if (!backupDone_.load()) return more(0.01);
+        if (backupWorker_.joinable()) backupWorker_.join();
+        backupPhase_ = BackupPhase::Idle;
+        if (!backupResult_.empty()) giveUp(backupResult_);
         return;
     }
-    if (!backup_) {
-        std::error_code ec;
-        fs::remove(tmp, ec);
-        // The copy is made without journal or syncs (it is checked whole before it is used), so a
-        // step costs the frame no wait for the disk.
-        if (sqlite3_open_v2(tmp.c_str(), &backupDest_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK)
-            return giveUp(backupDest_ ? sqlite3_errmsg(backupDest_) : "cannot create " + tmp);
-        sqlite3_exec(backupDest_, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    if (!db_ || hasPendingWrites()) return;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto spent = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    if (backupPhase_ == BackupPhase::Idle) {
+        if (sqlite3_open_v2(":memory:", &backupDest_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            return giveUp("out of memory");
         backup_ = sqlite3_backup_init(backupDest_, "main", db_, "main");
         if (!backup_) return giveUp(sqlite3_errmsg(backupDest_));
         backupWanted_ = false;
         changedSinceBackup_ = false;  // changes from now on are copied along, or call for a new one
+        backupPhase_ = BackupPhase::Copy;
     }
     int rc = SQLITE_OK;
     do {
         rc = sqlite3_backup_step(backup_, kBackupPagesPerStep);
     } while (rc == SQLITE_OK && spent() < budgetSeconds);
-    if (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        if (Engine::hasCurrent()) Engine::current().wakeAfter(0);
-        return;
-    }
+    if (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return more(0);
+    if (rc != SQLITE_DONE) return giveUp(sqlite3_errstr(rc));
     rc = sqlite3_backup_finish(backup_);
     backup_ = nullptr;
     if (rc != SQLITE_OK) return giveUp(sqlite3_errmsg(backupDest_));
-    backupChecking_ = true;
-    if (spent() < budgetSeconds / 2) return stepBackup(budgetSeconds - spent());
-    if (Engine::hasCurrent()) Engine::current().wakeAfter(0);
+    sqlite3* copy = backupDest_;
+    backupDest_ = nullptr;
+    backupDone_ = false;
+    backupPhase_ = BackupPhase::Writing;
+    if (budgetSeconds > 1e6) {  // backupNow: no frame to keep free
+        backupResult_ = writeBackupFile(copy, backupPath());
+        backupDone_ = true;
+        backupWorker_ = std::thread([] {});
+    } else {
+        backupWorker_ = std::thread([this, copy, target = backupPath()] {
+            backupResult_ = writeBackupFile(copy, target);
+            backupDone_ = true;
+        });
+    }
+    more(0.01);
 }
 
 // --- frame hook ---
@@ -730,8 +776,10 @@ void KeyValueStore::hookEngine() {
     hook->store = this;
     hookToken_ = e->onEndOfFrame.add([hook] {
         if (!hook->store) return;
+        // A frame end that wrote changes does no backup work besides.
+        const bool writing = hook->store->hasPendingWrites();
         hook->store->commit();
-        hook->store->stepBackup(kBackupBudgetSeconds);
+        if (!writing) hook->store->stepBackup(kBackupBudgetSeconds);
     });
     hook_ = hook;
     hookedEngine_ = e;

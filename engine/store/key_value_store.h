@@ -12,17 +12,20 @@
 // loses nothing. A store that cannot be written at open is still read, read-only.
 //
 // A last-good copy, `prefs.sqlite.bak`, is taken at quiet moments (backupSoon() after a level, and at
-// close) a few pages per frame end, and replaced only by a complete copy that passes its check. A
+// close): the pages are copied into memory a few per frame end with SQLite's online backup, and a
+// worker writes the copy, checks it and only then puts it in place of the last one. A
 // store file that is not a database or fails its check is set aside as
 // `prefs.sqlite.damaged-<timestamp>` and the backup restored in its place, or, without one, a fresh
 // store started; recovery() says which. The game never refuses to start.
 //
 // Main thread only.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <variant>
 
@@ -99,7 +102,7 @@ public:
     void backupSoon();
     // Completes a backup now (at exit). False when there is nothing to back up or it failed.
     bool backupNow();
-    bool backupRunning() const { return backup_ != nullptr || backupWanted_ || backupChecking_; }
+    bool backupRunning() const { return backupWanted_ || backupPhase_ != BackupPhase::Idle; }
 
 private:
     using Value = std::variant<std::int64_t, std::string>;
@@ -128,6 +131,7 @@ private:
     void retryIn(double seconds, double wakeSeconds);
     void stepBackup(double budgetSeconds);
     void abandonBackup();
+    static std::string writeBackupFile(sqlite3* copy, const std::string& target);
     std::string unsavedPath() const { return path_ + ".unsaved"; }
     void writeUnsaved();
     void takeInUnsaved();
@@ -155,7 +159,10 @@ private:
     sqlite3* backupDest_ = nullptr;
     sqlite3_backup* backup_ = nullptr;
     bool backupWanted_ = false;
-    bool backupChecking_ = false;  // copied; check and put in place at the next frame end
+    enum class BackupPhase { Idle, Copy, Writing } backupPhase_ = BackupPhase::Idle;
+    std::thread backupWorker_;
+    std::atomic<bool> backupDone_{false};
+    std::string backupResult_;  // the worker's: "" or why the backup failed
     bool changedSinceBackup_ = false;
 
     Engine* hookedEngine_ = nullptr;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -226,10 +227,13 @@ TEST_F(StoreFaults, ABackupIsTakenAcrossFramesAndHoldsEverything) {
     e.step(kFrame);
     EXPECT_TRUE(s.backupRunning());
     EXPECT_FALSE(fs::exists(s.backupPath()));
+    // The pages are copied at frame ends; the file is written by a worker, in real time.
     int frames = 1;
-    for (; frames < 1000 && s.backupRunning(); ++frames) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (; s.backupRunning() && std::chrono::steady_clock::now() < deadline; ++frames) {
         if (frames == 2) s.setInt("changedMeanwhile", 1);  // copied along
         e.step(kFrame);
+        if (frames > 50) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_FALSE(s.backupRunning());
     EXPECT_GT(frames, 2);
