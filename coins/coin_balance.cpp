@@ -34,14 +34,11 @@ void CoinBalance::show(int balance) {
     if (auto* l = txtCoinBalance.get()) l->setText(Format(balance));
 }
 
-void CoinBalance::awake() {
+void CoinBalance::onEnable() {
     // The effect flies over other widgets; it must not take their taps meanwhile.
     if (coinParticle)
         for (auto& c : coinParticle->components())
             if (auto* g = dynamic_cast<eng::ui::Graphic*>(c.get())) g->setRaycastTarget(false);
-}
-
-void CoinBalance::onEnable() {
     CurrencyManager::OnCoinBalanceUpdated.add(this, &CoinBalance::OnCoinBalanceUpdated);
     // Shown at once as well, so the label never shows a stale or empty value for those frames.
     UpdateCoinBalance();

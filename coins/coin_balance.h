@@ -18,7 +18,6 @@ public:
     static constexpr int kSmallIterationCount = 10;
     static constexpr float kRefreshDelay = 0.1f;
 
-    void awake() override;
     void onEnable() override;
     void onDisable() override;
 

@@ -148,7 +148,14 @@ void Object::refreshActive(bool parentActive) {
             }
         }
     }
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->refreshActive(activeInHierarchy_);
+    // Over a copy: a callback may reorder the children (bring one to the front), which would make an
+    // index loop skip a sibling and leave it inactive. A child moved elsewhere meanwhile follows its
+    // new parent; one added meanwhile was refreshed when it was added.
+    std::vector<Object*> kids;
+    kids.reserve(children_.size());
+    for (auto& c : children_) kids.push_back(c.get());
+    for (Object* child : kids)
+        if (child->parent_ == this) child->refreshActive(activeInHierarchy_);
 }
 
 void Object::enterScene(Engine* e) {

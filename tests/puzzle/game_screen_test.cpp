@@ -202,6 +202,70 @@ TEST_F(GameScreen, LeavingBeforeTheLastStepRunsTheTutorialAgain) {
     EXPECT_EQ(Tile(0)->GetCharacter(), U'S');
 }
 
+TEST_F(GameScreen, KeysDuringTheTutorialFollowItsStepsAsFingersDo) {
+    Open();
+    auto type = [&](const char* letters) {
+        e.input().typeText(letters);
+        e.step(kFrame);
+    };
+    // Step 1: only tile 0 is uncovered; the U on tile 1 lies under the overlay.
+    type("u");
+    EXPECT_EQ(RowText(), U"___");
+    type("s");
+    EXPECT_EQ(RowText(), U"S__");
+    EXPECT_EQ(parts.gamePlay->helpStep(), 2);
+    // Step 2: only slot 0 is uncovered; the rest of the word cannot be typed past it.
+    type("un");
+    EXPECT_EQ(RowText(), U"S__");
+    e.input().pressKey(eng::Key::Backspace);
+    e.step(kFrame);
+    EXPECT_EQ(RowText(), U"___");
+    EXPECT_EQ(parts.gamePlay->helpStep(), 3);
+    EXPECT_TRUE(eng::KeyValueStore::prefs().hasKey("HelpShown"));
+    // Step 3 uncovers the play area: the word types through.
+    type("sun");
+    ASSERT_TRUE(parts.levelCompleteScreen->activeInHierarchy());
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(Help::IsLifted(Slot(i)->object())) << i;
+    EXPECT_FALSE(Help::IsLifted(Tile(0)->object()));
+    e.advance(3.1);
+    EXPECT_FALSE(parts.help->object()->activeInHierarchy());
+}
+
+TEST_F(GameScreen, GoingHomeAndBackMidTutorialShowsOneStepAgain) {
+    Open();
+    ASSERT_TRUE(Tap(Tile(0)->object()));
+    ASSERT_EQ(parts.gamePlay->helpStep(), 2);
+    parts.gamePlay->OnBackButtonPressed();
+    e.advance(0.4);
+    ASSERT_TRUE(home->activeInHierarchy());
+    Open();
+    Help* help = parts.help;
+    EXPECT_EQ(parts.gamePlay->helpStep(), 1);
+    EXPECT_TRUE(help->helpContent_1->activeSelf());
+    EXPECT_FALSE(help->helpContent_2->activeSelf());
+    EXPECT_FALSE(help->helpContent_3->activeSelf());
+    EXPECT_TRUE(Help::IsLifted(Tile(0)->object()));
+    for (int i = 0; i < parts.answerPanel->GetAnswerCharCount(); ++i) EXPECT_FALSE(Help::IsLifted(Slot(i)->object())) << i;
+    // And it still plays through.
+    ASSERT_TRUE(Tap(Tile(0)->object()));
+    ASSERT_TRUE(Tap(Slot(0)->object()));
+    EXPECT_EQ(parts.gamePlay->helpStep(), 3);
+}
+
+TEST_F(GameScreen, AFinishedTutorialStillClosingDoesNotComeBackWithTheScreen) {
+    Open();
+    ASSERT_TRUE(Tap(Tile(0)->object()));
+    ASSERT_TRUE(Tap(Slot(0)->object()));
+    ASSERT_TRUE(eng::KeyValueStore::prefs().hasKey("HelpShown"));
+    parts.gamePlay->OnBackButtonPressed();
+    e.advance(0.4);  // home before the overlay's three seconds are up
+    Open();
+    EXPECT_FALSE(parts.help->object()->activeInHierarchy());
+    EXPECT_FALSE(Help::IsLifted(Tile(0)->object()));
+    Spell(U"SUN");
+    EXPECT_EQ(UIController::Instance()->currentLevel, 2);
+}
+
 TEST_F(GameScreen, AWrongWordShakesTheRowAndTakingALetterOutResetsIt) {
     SkipTutorial();
     Open();
