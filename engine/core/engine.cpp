@@ -427,11 +427,8 @@ void Engine::resumeRoutines(WaitKind phase) {
     for (size_t i = 0; i < n && i < routines_.size(); ++i) {
         RoutineEntry& e = *routines_[i];
         if (e.stopped || e.running) continue;
-        auto tok = e.hostToken.lock();
-        if (!tok || !tok->alive) {
-            e.stopped = true;
-            continue;
-        }
+        // Which waits can end in this phase is known without the host: most routines are passed
+        // over without touching their life token (a thousand waiting routines are a cheap frame).
         bool ready = false;
         switch (e.wait) {
             case WaitKind::FixedStep: ready = phase == WaitKind::FixedStep; break;
@@ -445,10 +442,18 @@ void Engine::resumeRoutines(WaitKind phase) {
                 ready = phase == WaitKind::NextFrame && e.waitFrame < time_.frameCount &&
                         time_.unscaledTime + kEps >= e.until;
                 break;
-            case WaitKind::Until: ready = phase == WaitKind::NextFrame && e.pred && e.pred(); break;
+            case WaitKind::Until: ready = phase == WaitKind::NextFrame; break;
             case WaitKind::None: break;
         }
-        if (ready) resume(e);
+        if (!ready) continue;
+        auto tok = e.hostToken.lock();
+        if (!tok || !tok->alive) {
+            e.stopped = true;
+            continue;
+        }
+        // The predicate may read its host: asked only once the host is known to be alive.
+        if (e.wait == WaitKind::Until && !(e.pred && e.pred())) continue;
+        resume(e);
     }
 }
 
