@@ -119,12 +119,12 @@ TEST(FrenchPunctuation, TheNoBreakSpaceKeepsTheMarkWithItsWord) {
     p.wrap = true;
     const float word = eng::ui::Fonts::measure(p.font, 40, 0, "Tu aimes Wordsight").x;
     ASSERT_GT(word, 0) << "the game's font did not load";
-    p.maxWidth = word + 4;  // room for the words, not for " ?" after them
-    for (const char* text : {"Tu aimes Wordsight\u00a0?", "Tu aimes Wordsight\u202f?"}) {
+    p.maxWidth = word + 4;  // room for the words, not for the mark after them
+    for (const char* text : {"Tu aimes Wordsight\u00a0?", "Tu aimes Wordsight\u00a0!"}) {
         eng::ui::TextBlock b = eng::ui::layoutText({eng::ui::TextRun{text}}, p);
         ASSERT_FALSE(b.pieces.empty());
         for (const auto& piece : b.pieces)
-            EXPECT_EQ(piece.text.find('?') != std::string::npos, piece.text.find("Wordsight") != std::string::npos)
+            EXPECT_EQ(piece.text.find_first_of("?!") != std::string::npos, piece.text.find("Wordsight") != std::string::npos)
                 << "\"" << piece.text << "\" in \"" << text << "\"";
     }
     // With a plain space the same width does break before the mark: the test can tell.

@@ -266,7 +266,7 @@ TEST_F(ContentCheck, FrenchSetsHighPunctuationApartWithANoBreakSpace) {
         const char* problem;  // nullptr: acceptable
     } rows[] = {
         {"Bravo\u00a0!", nullptr},
-        {"Prêt\u202f?", nullptr},
+        {"Prêt\u202f?", "U+202F"},
         {"Quoi\u00a0?!", nullptr},
         {"Voir https://exemple.fr", nullptr},
         {"Bravo !", "plain space before '!'"},

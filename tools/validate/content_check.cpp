@@ -525,9 +525,9 @@ private:
         return digest;
     }
 
-    // French sets ! ? : ; apart with a no-break space (U+00A0 or the narrow U+202F), so that
-    // the line breaker, which breaks at ordinary spaces, never leaves the mark alone at the
-    // start of a line. "://" in an address is not punctuation.
+    // French sets ! ? : ; apart with a no-break space (U+00A0), so that the line breaker, which
+    // breaks at ordinary spaces, never leaves the mark alone at the start of a line. The narrow
+    // one (U+202F) is not in the game's font. "://" in an address is not punctuation.
     void checkFrenchSpacing(const std::string& file, const Table& table) {
         static const std::string nbsp = "\xC2\xA0", narrow = "\xE2\x80\xAF";
         for (const auto& [tag, text] : table.texts) {
@@ -536,15 +536,16 @@ private:
                 if (c != '!' && c != '?' && c != ':' && c != ';') continue;
                 if (c == ':' && text.compare(i + 1, 2, "//") == 0) continue;
                 if (i > 0 && (text[i - 1] == '!' || text[i - 1] == '?')) continue;  // "?!" takes one space
-                const bool spaced = (i >= 2 && text.compare(i - 2, 2, nbsp) == 0) ||
-                                    (i >= 3 && text.compare(i - 3, 3, narrow) == 0);
-                if (spaced) continue;
+                if (i >= 2 && text.compare(i - 2, 2, nbsp) == 0) continue;
                 const std::string mark(1, c);
-                if (i > 0 && text[i - 1] == ' ')
-                    add(file, withLanguage("tag " + tag, "FR"),
-                        "has a plain space before '" + mark + "'; use a no-break space (U+00A0) so no line starts with it");
+                const std::string where = withLanguage("tag " + tag, "FR");
+                if (i >= 3 && text.compare(i - 3, 3, narrow) == 0)
+                    add(file, where, "has a narrow no-break space (U+202F) before '" + mark +
+                                         "', which the game's font lacks; use U+00A0");
+                else if (i > 0 && text[i - 1] == ' ')
+                    add(file, where, "has a plain space before '" + mark + "'; use a no-break space (U+00A0) so no line starts with it");
                 else
-                    add(file, withLanguage("tag " + tag, "FR"), "needs a no-break space (U+00A0) before '" + mark + "'");
+                    add(file, where, "needs a no-break space (U+00A0) before '" + mark + "'");
             }
         }
     }
