@@ -179,14 +179,14 @@ ParsedScript parseScript(std::string_view text) {
             static const std::pair<const char*, eng::Key> names[] = {
                 {"Up", eng::Key::Up},         {"Down", eng::Key::Down},         {"Left", eng::Key::Left},
                 {"Right", eng::Key::Right},   {"PageUp", eng::Key::PageUp},     {"PageDown", eng::Key::PageDown},
-                {"Return", eng::Key::Return}, {"Space", eng::Key::Space}};
+                {"Return", eng::Key::Return}, {"Space", eng::Key::Space}, {"Backspace", eng::Key::Backspace}};
             bool known = false;
             for (const auto& [n, k] : names)
                 if (c.target == n) {
                     c.key = static_cast<int>(k);
                     known = true;
                 }
-            if (!known) return bad("key: unknown key: " + c.target + " (Up, Down, Left, Right, PageUp, PageDown, Return, Space)");
+            if (!known) return bad("key: unknown key: " + c.target + " (Up, Down, Left, Right, PageUp, PageDown, Return, Space, Backspace)");
         } else if (cmd == "expect-stored") {
             c.op = ScriptCommand::Op::ExpectStored;
             if (!nextToken(rest, c.target, &problem) || !nextToken(rest, c.text, &problem))
