@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/ui/canvas.h"
+#include "engine/ui/layout_group.h"
 #include "engine/ui/button.h"
 #include "engine/ui/rect_layout.h"
 #include "engine/ui/scroll_view.h"
@@ -308,4 +309,34 @@ void ListKeys::update() {
     if (in.keyDown(eng::Key::PageDown)) dy += page;
     if (in.keyDown(eng::Key::PageUp)) dy -= page;
     if (dy != 0) view->scrollBy({0, dy});
+}
+
+void ListKeys::lateUpdate() {
+    auto* view = getComponent<eng::ui::ScrollView>();
+    eng::Object* content = view ? view->content() : nullptr;
+    if (!content) return;
+    const auto& rows = content->children();
+    const float y = content->rect.anchoredPosition.y;
+    if (y == lastY_ && rows.size() == lastRows_) return;
+    lastY_ = y;
+    lastRows_ = rows.size();
+    // The rows are one height, stacked from the top by the content's layout: which are in view
+    // follows from the scroll offset alone (asking each row for its placement costs more than
+    // drawing it).
+    float top = 0, spacing = 0;
+    if (auto* g = content->getComponent<eng::ui::VerticalLayoutGroup>()) {
+        top = g->padding().top;
+        spacing = g->spacing();
+    }
+    const float view_h = eng::ui::rectSize(obj()).y;
+    float pos = top;
+    for (const auto& child : rows) {
+        eng::Object* row = child.get();
+        if (!row->activeSelf()) continue;
+        const float h = row->rect.sizeDelta.y;
+        // One row of margin either side: a fling never shows an empty slot.
+        const bool visible = pos + h + h >= y && pos - h <= y + view_h;
+        pos += h + spacing;
+        if (eng::Object* body = row->find("Body"); body && body->activeSelf() != visible) body->setActive(visible);
+    }
 }

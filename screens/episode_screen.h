@@ -118,11 +118,18 @@ private:
 };
 
 // On a scroll view: the arrow keys move it by `step` design units, Page Up and Page Down by its
-// height, while `screen` is the screen on top.
+// height, while `screen` is the screen on top. Rows scrolled out of view have their "Body" hidden
+// (the row itself keeps its place in the list), so a long list costs a frame what its visible rows
+// cost.
 class ListKeys : public eng::ComponentT<ListKeys> {
 public:
     eng::Object* screen = nullptr;
     float step = 175;
     void update() override;
+    void lateUpdate() override;
     void remap(const eng::CloneMap& m) override { m.remap(screen); }
+
+private:
+    float lastY_ = -1e9f;
+    size_t lastRows_ = 0;
 };

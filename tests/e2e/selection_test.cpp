@@ -65,17 +65,17 @@ tap Canvas/HomeScreen/Episodes
 wait 0.8s
 expect-top EpisodeScreen
 expect-inactive Canvas/EpisodeScreen/txtLoading
-expect-inactive Canvas/EpisodeScreen/List/Content/episode-2/imgLock
-expect-inactive Canvas/EpisodeScreen/List/Content/episode-3/imgLock
-expect-active Canvas/EpisodeScreen/List/Content/episode-4/imgLock
-expect-inactive Canvas/EpisodeScreen/List/Content/episode-4/imgSign
-expect-text Canvas/EpisodeScreen/List/Content/episode-3/txtEpisodeName Noon
+expect-inactive Canvas/EpisodeScreen/List/Content/episode-2/Body/imgLock
+expect-inactive Canvas/EpisodeScreen/List/Content/episode-3/Body/imgLock
+expect-active Canvas/EpisodeScreen/List/Content/episode-4/Body/imgLock
+expect-inactive Canvas/EpisodeScreen/List/Content/episode-4/Body/imgSign
+expect-text Canvas/EpisodeScreen/List/Content/episode-3/Body/txtEpisodeName Noon
 tap Canvas/EpisodeScreen/List/Content/episode-3
 wait 0.3s
 expect-top LevelScreen
-expect-inactive Canvas/LevelScreen/List/Content/Level-4/imgLock
-expect-active Canvas/LevelScreen/List/Content/Level-5/imgLock
-expect-text Canvas/LevelScreen/List/Content/Level-4/txtLevel Level 4
+expect-inactive Canvas/LevelScreen/List/Content/Level-4/Body/imgLock
+expect-active Canvas/LevelScreen/List/Content/Level-5/Body/imgLock
+expect-text Canvas/LevelScreen/List/Content/Level-4/Body/txtLevel Level 4
 back
 wait 0.5s
 expect-top EpisodeScreen
@@ -84,7 +84,7 @@ key PageUp
 wait 2 frames
 tap Canvas/EpisodeScreen/List/Content/episode-2
 wait 0.3s
-expect-inactive Canvas/LevelScreen/List/Content/Level-20/imgLock
+expect-inactive Canvas/LevelScreen/List/Content/Level-20/Body/imgLock
 tap Canvas/LevelScreen/List/Content/Level-20
 wait 0.7s
 expect-top GameScreen
