@@ -3,6 +3,7 @@
 #include "engine/ui/layout_schema.h"
 #include "events/game_event_caller.h"
 #include "puzzle/input_manager.h"
+#include "services/banner_control.h"
 #include "services/privacy_policy.h"
 
 void RegisterServiceLayoutTypes() {
@@ -25,4 +26,8 @@ void RegisterServiceLayoutTypes() {
             .field("colorB", &Desaparece::colorB);
     });
     r.add<GameEventCaller>("GameEventCaller", {});
+    r.add<BannerControl>("BannerControl", [](Schema<BannerControl>& s) {
+        s.field("doShowBannerWhenShown", &BannerControl::doShowBannerWhenShown)
+            .field("doShowBannerWhenHidden", &BannerControl::doShowBannerWhenHidden);
+    });
 }

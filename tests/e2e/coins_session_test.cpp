@@ -1,4 +1,4 @@
-// Coins as a new player meets them, through the real binary: 100 on both screens, the tutorial
+// Coins as a new player meets them, through the real binary: 100 on both screens, the ad banner, the tutorial
 // played on the keyboard (which cannot skip its steps), a reveal for 50, a remove that is 50 short and
 // opens the offer, a rewarded video that pays 50 and brings the remove dialog back, the remove for
 // 100; the spends are read back from the analytics file and the balance from the store.
@@ -35,6 +35,8 @@ wait 2 frames
 expect-stored HelpShown 1
 wait 3.2s
 expect-inactive Canvas/GameScreen/HelpOverlay
+# the ad banner along the bottom of the game screen, privacy accepted
+expect-active HouseAds/Banner
 # a reveal for 50
 tap Canvas/GameScreen/HintBar/HintReveal
 wait 0.4s
