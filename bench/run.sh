@@ -5,7 +5,9 @@
 #             when it is installed); target <= 1.5x
 #   idle      processor time of the idle window over IDLE_SECONDS under Xvfb, from /proc/<pid>/stat
 #             utime+stime; target < 1% of one core
-# Usage: bench/run.sh [build-dir]   (environment: RUNS=21 IDLE_SECONDS=10 IDLE_SETTLE=8 SKIP_GBENCH=1)
+#   animated  bench/window_cpu.py: the tutorial ring, a tile tap and home -> game in a window
+# Usage: bench/run.sh [build-dir]   (environment: RUNS=21 IDLE_SECONDS=10 IDLE_SETTLE=8 SKIP_GBENCH=1
+#        BASELINE=older/wordsight)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
@@ -181,3 +183,11 @@ print(f'$label: {t*1000:.0f} ms of processor time in $IDLE_SECONDS s = {pct:.2f}
 echo "== idle window, ${IDLE_SECONDS} s under Xvfb"
 idle "demo scene" --demo
 idle "default scene"
+
+# --- animated window under Xvfb: the tutorial ring, a tile tap, home -> game ---
+# BASELINE=path/to/an/older/wordsight measures it side by side.
+if command -v Xvfb >/dev/null; then
+  python3 bench/window_cpu.py "$BUILD" ${BASELINE:+"$BASELINE"}
+else
+  echo "animated window: skipped (Xvfb not installed: apt-get install xvfb)"
+fi

@@ -8,6 +8,8 @@
                   same run without it, medians of REPS
   home -> game    the Play button to the level shown, measured the same way (target for both:
                   at least 5 x cheaper than the baseline)
+  start-up        launch to the first frame on screen, against bare_sdl opening the same window
+                  (target: at most 1.1 x)
 
 Usage: bench/window_cpu.py BUILD [BASELINE_WORDSIGHT]   (environment: SECONDS=10 REPS=3)
 """
@@ -116,6 +118,34 @@ for label, ws in programs.items():
     r["home -> game"] = med["home->game"] - med["home"]
     results[label] = r
 
+
+
+def to_first_present(cmd, is_bare, display):
+    """Seconds from launch to the first frame on screen, as the program reports it."""
+    t0 = time.time_ns()
+    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+    if not is_bare:
+        env["WS_TRACE_STARTUP"] = str(t0)
+    p = subprocess.run(cmd, env=env, capture_output=True, text=True)
+    for line in (p.stdout if is_bare else p.stderr).splitlines():
+        if is_bare and line.startswith("presented "):
+            return (int(line.split()[1]) - t0) / 1e9
+        if not is_bare and line.endswith("first frame presented"):
+            return float(line.split()[1]) / 1e3
+    return None
+
+
+# Start-up to the first visible frame (a first run's privacy screen), interleaved runs.
+starts = {k: [] for k in list(programs) + ["bare SDL"]}
+with Display() as d:
+    for _ in range(4 * REPS):
+        for label, ws in programs.items():
+            v = to_first_present([ws, "--data-dir", os.path.join(tmp, "start-" + label.replace(" ", "_")), "--frames", "2"],
+                                 False, d.name)
+            if v:
+                starts[label].append(v)
+        starts["bare SDL"].append(to_first_present([bare, "--print-present"], True, d.name))
+
 quads = window([bare, "--quads", "40", "--seconds", str(SECONDS + 6)], 4, 4 + SECONDS)
 print(f"== animated window under Xvfb, 540 x 960 ({REPS} runs each, medians)")
 print(f"bare SDL, 40 alpha quads a frame: {100 * quads / SECONDS:5.1f} % of a core")
@@ -123,6 +153,12 @@ for label, r in results.items():
     t = 100 * r["tutorial"] / SECONDS
     print(f"{label:10s} tutorial ring {t:5.1f} % of a core ({t / (100 * quads / SECONDS):.3f} x bare SDL; "
           f"target <= 0.1 x)   tile tap {1000 * r['tile tap']:6.1f} ms   home -> game {1000 * r['home -> game']:6.1f} ms")
+sb = statistics.median(starts["bare SDL"])
+print(f"window start-up to the first frame: bare SDL {1000 * sb:.1f} ms", end="")
+for label in programs:
+    m = statistics.median(starts[label])
+    print(f"; {label} {1000 * m:.1f} ms = {m / sb:.2f} x", end="")
+print(" (target <= 1.1 x)")
 if "baseline" in results:
     b, n = results["baseline"], results["this build"]
     for k in ("tile tap", "home -> game"):

@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/assets/image_codec.h"
 #include "engine/assets/startup_cache.h"
 

@@ -8,7 +8,7 @@
 // so "file://{content}/Data/RemoteConfigDefaults.json" works from any working directory.
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace eng {
 

@@ -1,6 +1,7 @@
 #include "engine/ui/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -56,6 +57,10 @@ std::vector<std::uint32_t> premultipliedArgb(SDL_Surface* surface, const SDL_Rec
         std::uint32_t* o = &out[static_cast<size_t>(y) * r.w];
         for (int x = 0; x < r.w; ++x, p += 4) {
             std::uint32_t a = p[3];
+            if (a == 255) {
+                o[x] = 0xff000000u | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+                continue;
+            }
             auto pm = [a](std::uint32_t c) { return (c * a + 127) / 255; };
             o[x] = a << 24 | pm(p[0]) << 16 | pm(p[1]) << 8 | pm(p[2]);
         }
@@ -68,6 +73,12 @@ std::vector<std::uint32_t> premultipliedArgb(SDL_Surface* surface, const SDL_Rec
 std::vector<std::uint32_t> scaleForDrawing(const std::vector<std::uint32_t>& src, int sw, int sh, int w, int h) {
     auto out = texscale::scale(texscale::ConstPixelsRef{src.data(), sw, sh, sw}, w, h, texscale::Filter::Bilinear,
                                texscale::Options{1});
+    // 255 / alpha in 16.16 fixed point: no division per pixel.
+    static const auto kInverse = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t a = 1; a < 256; ++a) t[a] = (255u << 16) / a;
+        return t;
+    }();
     for (std::uint32_t& p : out) {
         std::uint32_t a = p >> 24;
         if (a == 255) continue;
@@ -75,7 +86,8 @@ std::vector<std::uint32_t> scaleForDrawing(const std::vector<std::uint32_t>& src
             p = 0;
             continue;
         }
-        auto un = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
+        std::uint32_t inv = kInverse[a];
+        auto un = [inv](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * inv + 0x8000) >> 16); };
         p = a << 24 | un(p >> 16 & 255) << 16 | un(p >> 8 & 255) << 8 | un(p & 255);
     }
     return out;
