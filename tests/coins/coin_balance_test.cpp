@@ -25,7 +25,9 @@ TEST(CoinBalanceFormat, GroupsDigitsByThreeAndNeverShowsLessThanZero) {
                  {INT_MAX, "2,147,483,647"}};
     for (const auto& c : cases) {
         EXPECT_EQ(CoinBalance::Format(c.balance), c.shown) << c.balance;
-        if (c.balance >= 0) EXPECT_EQ(CoinBalance::ParseShown(c.shown), c.balance) << c.shown;
+        if (c.balance >= 0) {
+            EXPECT_EQ(CoinBalance::ParseShown(c.shown), c.balance) << c.shown;
+        }
     }
     for (const char* junk : {"", "coins", "12a", ","}) EXPECT_EQ(CoinBalance::ParseShown(junk), 0) << junk;
 }
