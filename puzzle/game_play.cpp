@@ -8,6 +8,7 @@
 #include "puzzle/puzzle_grid.h"
 #include "puzzle/puzzle_rules.h"
 #include "puzzle/puzzle_services.h"
+#include "localization/localization_manager.h"
 #include "screens/ui_controller.h"
 
 namespace {
@@ -28,7 +29,19 @@ void GamePlay::onEnable() {
 
 void GamePlay::LoadLevel() {
     thisLevel = reader()->ReadLevel();
-    if (!thisLevel) return;
+    if (!thisLevel) {
+        UIController* ui = UIController::Instance();
+        const int episode = ui->currentEpisode, level = ui->currentLevel;
+        // Nothing of the previous level may stay on the board, whatever comes next.
+        ClearBoard();
+        if (!SkipToNextPlayableLevel()) {
+            eng::Log::warning("GamePlay: no playable level after episode " + std::to_string(episode) + ", level " +
+                              std::to_string(level));
+            ShowSkipNotice(episode, level);
+            return;
+        }
+        ShowSkipNotice(episode, level);
+    }
     puzzle::analytics::LevelStart(thisLevel->levelNumber);
     CheckForHelp();
 }
@@ -108,4 +121,52 @@ void GamePlay::CheckForHelp() {
     if (helpPanel) helpPanel->setActive(true);
     isHelpLevel = true;
     puzzle::analytics::TutorialBegin();
+}
+
+bool GamePlay::SkipToNextPlayableLevel() {
+    UIController* ui = UIController::Instance();
+    const auto& list = ui->episodeLevelList;
+    if (!list) return false;
+    // Every level of the game at most once: a content folder of broken entries ends the search.
+    int budget = list->GetCompletedLevels(0, list->totalEpisodes() + 1);
+    while (budget-- > 0) {
+        if (ui->currentLevel < ui->levelsPerEpisode()) {
+            ++ui->currentLevel;
+        } else if (ui->currentEpisode < list->totalEpisodes()) {
+            ++ui->currentEpisode;
+            ui->currentLevel = 1;
+        } else {
+            return false;
+        }
+        ui->currentPlayingLevel = list->GetCompletedLevels(ui->currentLevel, ui->currentEpisode);
+        eng::Log::warning("GamePlay: trying episode " + std::to_string(ui->currentEpisode) + ", level " +
+                          std::to_string(ui->currentLevel) + " instead");
+        if ((thisLevel = reader()->ReadLevel())) return true;
+    }
+    return false;
+}
+
+void GamePlay::ClearBoard() {
+    if (answerPanel) answerPanel->Clear();
+    if (inputPanel)
+        for (int i = 0; i < inputPanel->poolSize(); ++i)
+            if (InputChar* t = inputPanel->tile(i)) t->SetEmpty();
+    if (PuzzleGrid* grid = PuzzleGrid::instance.get()) grid->PreparePuzzleGrid(std::vector<PictureRef>(4));
+}
+
+void GamePlay::ShowSkipNotice(int episode, int level) {
+    eng::ui::Label* label = skipNotice.get();
+    if (!label) return;
+    (void)episode;  // "Level N" counts within the episode everywhere
+    std::string text = "Level " + std::to_string(level) + " could not be opened.";
+    if (auto t = LocalizationManager::Instance()->GetLocalizedTextForTag("txtLevelSkipped")) text = *t;
+    auto at = text.find("{level}");
+    if (at != std::string::npos) text.replace(at, 7, std::to_string(level));
+    label->setText(text);
+    eng::Object* box = label->object()->parent() ? label->object()->parent() : label->object();
+    box->setActive(true);
+    eng::Ref<eng::Object> boxRef(box);
+    invoke("HideSkipNotice", kSkipNoticeSeconds, [boxRef] {
+        if (eng::Object* b = boxRef.get()) b->setActive(false);
+    });
 }

@@ -8,6 +8,7 @@
 #include "levels/level.h"
 #include "puzzle/answer_panel.h"
 #include "puzzle/input_panel.h"
+#include "engine/ui/text.h"
 
 class LevelReader;
 
@@ -20,6 +21,9 @@ public:
     AnswerPanel* answerPanel = nullptr;
     InputPanel* inputPanel = nullptr;
     eng::Object* helpPanel = nullptr;  // the tutorial overlay, carrying Help
+    // Says for a few seconds that a level could not be opened and the next one is played.
+    eng::Ref<eng::ui::Label> skipNotice;
+    static constexpr float kSkipNoticeSeconds = 4.f;
 
     // The level being played (kept after the screen is hidden); shares the episode record.
     static inline std::shared_ptr<Level> thisLevel;
@@ -49,6 +53,11 @@ public:
 
 private:
     LevelReader* reader() const;
+    // Past a level the reader refuses: the next playable one (the play position moves there; the
+    // saved progress only moves when a level is solved). False when none is left.
+    bool SkipToNextPlayableLevel();
+    void ShowSkipNotice(int episode, int level);
+    void ClearBoard();
     class Help* help() const;
     bool leaving_ = false;  // the back path is running
 

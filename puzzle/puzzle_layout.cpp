@@ -20,6 +20,7 @@ void RegisterPuzzleLayoutTypes() {
     auto& r = eng::ui::LayoutRegistry::instance();
     r.add<GamePlay>("GamePlay", [](Schema<GamePlay>& s) {
         s.field("btnBack", &GamePlay::btnBack)
+            .field("skipNotice", &GamePlay::skipNotice)
             .field("header", &GamePlay::header)
             .field("answerPanel", &GamePlay::answerPanel)
             .field("inputPanel", &GamePlay::inputPanel)
