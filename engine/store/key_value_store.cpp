@@ -227,7 +227,12 @@ bool KeyValueStore::tryOpen(std::string& error, bool& damaged, int& rc, Values* 
     };
     if (rc != SQLITE_OK) return fail(rc, "open failed");
     // A file opened read-only (the folder or file is not writable) is no good for writing.
-    if (sqlite3_db_readonly(db_, "main") == 1) return fail(SQLITE_READONLY, "read-only");
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        closeDb();
+        rc = SQLITE_READONLY;
+        error = "the file opens read-only";
+        return false;
+    }
     sqlite3_busy_timeout(db_, busyMs);
 
     // A new store holds nothing to lose yet: it is made without waiting for the disk, which on a

@@ -349,12 +349,12 @@ TEST_F(Durability, ALevelReorderArrivingWhileALevelIsPlayedLeavesThatLevelAsItIs
         R"({"levels_order_change":"{\"items\":[{\"levelResult\":\"CAT\",\"newIdx\":5}]}","use_test_ads":"1"})";
     // Answered when the player is already on the level (a returning player gets there in well under a
     // second of wall time here; the script then lets game time pass while the answer comes).
-    wstest::StubServer server({{"/rc", wstest::StubServer::Answer(200, values, 0.3)}});
+    wstest::StubServer server({{"/rc", wstest::StubServer::Answer(200, values, 0.15)}});
     auto r = run(R"(wait 0.5s
 tap Canvas/HomeScreen/Play
 wait 1.5s
 expect-text Canvas/GameScreen/Header/Title Level 2
-wait 900s
+wait 1800s
 type CAT
 wait 1 frames
 expect-active Canvas/LevelComplete
