@@ -106,6 +106,33 @@ TEST_F(TextFit, EveryTaggedLabelHoldsItsTextInEveryLanguage) {
             label->setText(before);
         });
     }
+    // Texts the code fills itself, in the labels that show them, with their widest values.
+    struct Filled {
+        const char* path;
+        const char* tag;
+        std::vector<std::pair<std::string, std::string>> values;
+    } filled[] = {
+        {"Canvas/LevelComplete/Card/Progress/txtLevelProgress", "txtReachLevel", {{"{level}", "20"}, {"{cLevel}", "20"}}},
+    };
+    for (const Filled& f : filled) {
+        eng::Object* o = engine.findPath(f.path);
+        ASSERT_TRUE(o) << f.path;
+        auto* label = o->getComponent<eng::ui::TextGraphic>();  // a plain or a rich-text label
+        ASSERT_TRUE(label) << f.path;
+        const eng::Vec2 box = eng::ui::rectSize(*o);
+        const std::string before = label->text();
+        for (const char* code : kLanguages) {
+            std::string text = tables[code][f.tag];
+            for (const auto& [from, to] : f.values)
+                for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
+            label->setText(text);
+            const eng::ui::TextBlock& b = label->layout(1.f, box);
+            if (b.width > box.x + 0.5f || b.height > box.y + 0.5f || b.px < 0.9f * label->fontSize())
+                problems.push_back(std::string(f.path) + " (" + f.tag + ", " + code + "): \"" + text + "\" fits only at size " +
+                                   std::to_string(b.px) + " of " + std::to_string(static_cast<int>(label->fontSize())));
+        }
+        label->setText(before);
+    }
     EXPECT_GT(labels, 10) << "the scene should carry tagged labels";
     std::string all;
     for (auto& p : problems) all += "  " + p + "\n";
