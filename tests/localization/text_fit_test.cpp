@@ -113,6 +113,10 @@ TEST_F(TextFit, EveryTaggedLabelHoldsItsTextInEveryLanguage) {
         std::vector<std::pair<std::string, std::string>> values;
     } filled[] = {
         {"Canvas/LevelComplete/Card/Progress/txtLevelProgress", "txtReachLevel", {{"{level}", "20"}, {"{cLevel}", "20"}}},
+        // The hint questions name the price in the longest coin word of the six ("monedas").
+        {"Canvas/RevealCharacterPopup/Panel/txtMessage", "txtRevealLetterQuestion", {{"{price}", "<color=#EEDC33>1000 monedas</color>"}}},
+        {"Canvas/RemoveLettersPopup/Panel/txtMessage", "txtRemoveLettersQuestion", {{"{price}", "<color=#EEDC33>1000 monedas</color>"}}},
+        {"Canvas/GetMoreCoins/Panel/Watch/txtWatchVideo", "txtWatchVideo", {{"{coins}", "100"}}},
     };
     for (const Filled& f : filled) {
         eng::Object* o = engine.findPath(f.path);
