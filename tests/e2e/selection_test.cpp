@@ -108,3 +108,31 @@ expect-text Canvas/HomeScreen/Level Level 4
     EXPECT_EQ(eng::KeyValueStore::prefs().getInt("currentLevel_EN"), 4);
     eng::KeyValueStore::close();
 }
+
+// The last level of an episode says the episode is complete and goes on in the next one; the last
+// level of the game says so and Continue goes home instead of playing it again.
+TEST_F(Selection, TheEndOfAnEpisodeAndOfTheGameAreNamed) {
+    struct Case {
+        int episode;
+        const char* answer;
+        const char* heading;
+        const char* after;  // what the script expects once Continue is pressed
+    };
+    const Case cases[] = {
+        {1, "SNOW", "Episode complete!",
+         "expect-top GameScreen\nexpect-text Canvas/GameScreen/Header/Title Level 1\n"
+         "expect-text Canvas/GameScreen/Header/Episode Morning\n"},
+        {10, "UNIVERSE", "You solved every level! New puzzles are coming soon.", "expect-top HomeScreen\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        eng::KeyValueStore::open((dir / "data").string());
+        eng::KeyValueStore::prefs().setInt("currentEpisode_EN", c.episode);
+        eng::KeyValueStore::prefs().setInt("currentLevel_EN", 20);
+        eng::KeyValueStore::close();
+        wstest::ProgramRun r = run(std::string("wait 0.5s\ntap Canvas/HomeScreen/Play\nwait 1s\ntype ") + c.answer +
+                                   "\nwait 0.5s\nexpect-text Canvas/LevelComplete/Header/txtWellDone " + c.heading +
+                                   "\ntap Canvas/LevelComplete/Card/Continue\nwait 1s\n" + c.after);
+        EXPECT_EQ(r.code, 0) << r.err;
+    }
+}
