@@ -81,6 +81,7 @@ void RemoveLetters::runHint(InputPanel& panel) const { panel.RemoveExtraLettersA
 // --- get more coins ---
 
 void GetMoreCoins::onEnable() {
+    noVideoFound_ = false;
     AdManager::OnRewardedFinishedEvent.add(this, &GetMoreCoins::OnRewardedFinished);
     if (noVideoNotice) noVideoNotice->setActive(false);
     if (auto* l = txtWatchVideo.get()) {
@@ -94,6 +95,13 @@ void GetMoreCoins::onDisable() {
     purpose = CoinUsePurpose::NOT_SPECIFIED;
 }
 
+void GetMoreCoins::update() {
+    // A button that cannot be pressed says why, as does a press that found nothing to play.
+    if (!noVideoNotice) return;
+    bool show = noVideoFound_ || (watchButton && !watchButton->interactable());
+    if (noVideoNotice->activeSelf() != show) noVideoNotice->setActive(show);
+}
+
 void GetMoreCoins::OnWatchVideoButtonPressed() {
     if (closing(*this) || !InputManager::Instance()->canInput(0, true)) return;
     AdManager* ads = AdManager::Instance();
@@ -101,8 +109,8 @@ void GetMoreCoins::OnWatchVideoButtonPressed() {
     ads->ShowRewarded();
     // The controller reports a ready video as soon as one is asked for; when none has arrived (or
     // it failed to load) the press would otherwise do nothing the player can see.
-    bool playable = ads->rewardedAd && ads->rewardedAd->CanShowAd();
-    if (!playable && noVideoNotice) noVideoNotice->setActive(true);
+    noVideoFound_ = !(ads->rewardedAd && ads->rewardedAd->CanShowAd());
+    if (noVideoFound_ && noVideoNotice) noVideoNotice->setActive(true);
 }
 
 void GetMoreCoins::OnCloseButtonPressed() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/ui/button.h"
 #include "engine/ui/text.h"
 
 class CurrencyManager;
@@ -70,14 +71,17 @@ class GetMoreCoins : public eng::ComponentT<GetMoreCoins> {
 public:
     // The watch button's text, "{coins}" filled with the video reward; may be absent.
     eng::Ref<eng::ui::Label> txtWatchVideo;
-    // Shown when the watch button finds no video that can play; may be absent.
+    // Shown when the watch button finds no video that can play, or cannot be pressed (no video
+    // ready, or the ads have not started); may be absent.
     eng::Object* noVideoNotice = nullptr;
+    eng::ui::Button* watchButton = nullptr;  // may be absent
 
     void SetCoinUsePurpose(CoinUsePurpose _purpose) { purpose = _purpose; }
     CoinUsePurpose coinUsePurpose() const { return purpose; }
 
     void onEnable() override;
     void onDisable() override;
+    void update() override;
     void OnWatchVideoButtonPressed();
     void OnCloseButtonPressed();
     // The ads controller's rewarded-video notification; the wallet has paid the reward before.
@@ -86,8 +90,10 @@ public:
     void remap(const eng::CloneMap& m) override {
         m.remap(txtWatchVideo);
         m.remap(noVideoNotice);
+        m.remap(watchButton);
     }
 
 private:
     CoinUsePurpose purpose = CoinUsePurpose::NOT_SPECIFIED;
+    bool noVideoFound_ = false;  // the last press found no video to play
 };

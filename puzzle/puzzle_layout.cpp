@@ -77,6 +77,7 @@ void RegisterPuzzleLayoutTypes() {
     r.add<GetMoreCoins>("GetMoreCoins", [](Schema<GetMoreCoins>& s) {
         s.field("txtWatchVideo", &GetMoreCoins::txtWatchVideo)
             .field("noVideoNotice", &GetMoreCoins::noVideoNotice)
+            .field("watchButton", &GetMoreCoins::watchButton)
             .handler("OnWatchVideoButtonPressed", &GetMoreCoins::OnWatchVideoButtonPressed)
             .handler("OnCloseButtonPressed", &GetMoreCoins::OnCloseButtonPressed);
     });

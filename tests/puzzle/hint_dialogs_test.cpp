@@ -278,3 +278,23 @@ TEST_F(HintDialogs, TheWatchButtonSaysSoWhenNoVideoCanPlay) {
     EXPECT_EQ(wallet->GetCoinBalance(), 0);
     GameSystems::AdsInitialized = false;
 }
+
+TEST_F(HintDialogs, AWatchButtonThatCannotBePressedSaysWhy) {
+    GameSystems::AdsInitialized = false;  // the ads have not started (offline, or still starting)
+    UIExtentions::Activate(dialogs.getMoreCoins);
+    e.advance(0.3);
+    eng::Object* notice = dialogs.getMoreCoins->find("Panel/txtNoVideo");
+    eng::Object* watch = dialogs.getMoreCoins->find("Panel/Watch");
+    EXPECT_FALSE(watch->getComponent<eng::ui::Button>()->interactable());
+    EXPECT_TRUE(notice->activeInHierarchy());
+    // Once a video is ready the button works and the notice goes.
+    AdManager* ads = AdManager::Instance();
+    GameSystems::AdsInitialized = true;
+    ads->_videoRewardReady = true;
+    e.step(kFrame);
+    e.step(kFrame);
+    EXPECT_TRUE(watch->getComponent<eng::ui::Button>()->interactable());
+    EXPECT_FALSE(notice->activeInHierarchy());
+    GameSystems::AdsInitialized = false;
+}
+
