@@ -115,7 +115,9 @@ TEST_F(InitHandlerTest, ItemsStartInDependencyOrderAndTheEndFiresOnce) {
             EXPECT_FALSE(handler->StuckItems().empty());
         }
         for (auto& [n, item] : items) {
-            if (!item->enabled()) EXPECT_EQ(item->inits, 0) << n;
+            if (!item->enabled()) {
+                EXPECT_EQ(item->inits, 0) << n;
+            }
         }
         EXPECT_EQ(e.routineCount(), 0u);
     }

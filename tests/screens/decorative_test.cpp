@@ -83,7 +83,9 @@ TEST_F(Decorative, CanvasScaleSetterMatchesWidthOnlyOnScreensTallerThan186) {
         fresh.step(1.0 / 60);
         EXPECT_EQ(scaler->matchWidthOrHeight(), c.match);
         // Either way the whole 1080 design units of width fit in the window on tall screens.
-        if (c.match == 0) EXPECT_LE(1080 * scaler->scaleFactor(), c.screen.x + 0.5f);
+        if (c.match == 0) {
+            EXPECT_LE(1080 * scaler->scaleFactor(), c.screen.x + 0.5f);
+        }
 
         // On the game's letterboxing scaler the setter changes nothing that shows: the whole
         // 1080 x 1920 layout fits every window shape.
