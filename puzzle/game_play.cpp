@@ -1,5 +1,6 @@
 #include "puzzle/game_play.h"
 
+#include "coins/currency_manager.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/animator.h"
 #include "foundation/ui_extentions.h"
@@ -100,7 +101,24 @@ void GamePlay::OnBackButtonPressed() {
     startRoutine(DisableGamePlayScreen(), "DisableGamePlayScreen");
 }
 
+void GamePlay::RefundPendingHints() {
+    if (!inputPanel) return;
+    // Paid for, but the level goes before the hint's half second is up: the coins come back.
+    struct Pending {
+        const char* name;
+        int CurrencyManager::*price;
+    } pending[] = {{"RevealLetter", &CurrencyManager::revealLetterCoinPrice},
+                   {"RemoveExtraLetters", &CurrencyManager::removeExtraLetterCoinPrice}};
+    for (const Pending& p : pending) {
+        if (!inputPanel->isInvoking(p.name)) continue;
+        inputPanel->cancelInvoke(p.name);
+        CurrencyManager* wallet = CurrencyManager::Instance();
+        wallet->AddCoinBalance(wallet->*p.price);
+    }
+}
+
 eng::Routine GamePlay::DisableGamePlayScreen() {
+    RefundPendingHints();
     fireExit(btnBack);
     fireExit(header);
     co_await reader()->UnloadLevel();

@@ -44,6 +44,8 @@ public:
     void OnBackButtonPressed();
     eng::Routine DisableGamePlayScreen();
     void ActivateHomeScreen();
+    // A hint paid for in its dialog but still waiting for its delay is cancelled and paid back.
+    void RefundPendingHints();
     void CheckForHelp();
 
     // Tutorial state, read-only for the scene and tests.

@@ -298,3 +298,24 @@ TEST_F(HintDialogs, AWatchButtonThatCannotBePressedSaysWhy) {
     GameSystems::AdsInitialized = false;
 }
 
+TEST_F(HintDialogs, AHintPaidForButLeftBeforeItCameIsPaidBack) {
+    SetBalance(150);
+    Open(parts.hintReveal);
+    ASSERT_TRUE(Tap(dialogs.revealLetter->find("Panel/Yes")));
+    ASSERT_EQ(wallet->GetCoinBalance(), 100);
+    parts.gamePlay->OnBackButtonPressed();  // within the hint's half second
+    e.advance(0.6);
+    EXPECT_EQ(wallet->GetCoinBalance(), 150);
+    EXPECT_FALSE(parts.gameScreen->activeInHierarchy());
+    // A hint that came is not paid back when the player leaves afterwards.
+    UIExtentions::Activate(parts.gameScreen);
+    e.advance(0.12);
+    Open(parts.hintReveal);
+    ASSERT_TRUE(Tap(dialogs.revealLetter->find("Panel/Yes")));
+    e.advance(0.6);
+    EXPECT_EQ(EmptySlots(), 2u);
+    parts.gamePlay->OnBackButtonPressed();
+    e.advance(0.6);
+    EXPECT_EQ(wallet->GetCoinBalance(), 100);
+}
+
