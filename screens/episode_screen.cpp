@@ -337,6 +337,13 @@ void ListKeys::lateUpdate() {
         // One row of margin either side: a fling never shows an empty slot.
         const bool visible = pos + h + h >= y && pos - h <= y + view_h;
         pos += h + spacing;
-        if (eng::Object* body = row->find("Body"); body && body->activeSelf() != visible) body->setActive(visible);
+        eng::Object* body = row->find("Body");
+        if (!body || body->activeSelf() == visible) continue;
+        body->setActive(visible);
+        // Pictures coming into view start decoding together on the workers; the frame that draws
+        // them then waits for the slowest rather than for each in turn.
+        if (visible)
+            for (eng::ui::Image* img : body->getComponentsInChildren<eng::ui::Image>())
+                if (const auto& sprite = img->sprite(); sprite && sprite->texture) sprite->texture->prefetch();
     }
 }
