@@ -112,7 +112,9 @@ TEST_F(Screens, ThePrivacyNoticeSpeaksThePlayersLanguage) {
         SCOPED_TRACE(lang.code);
         auto table = stringTable(lang.code);
         ASSERT_FALSE(table.empty());
-        if (std::string(lang.code) != "en") EXPECT_NE(table["txtPrivacyTitle"], english.at("txtPrivacyTitle"));
+        if (std::string(lang.code) != "en") {
+            EXPECT_NE(table["txtPrivacyTitle"], english.at("txtPrivacyTitle"));
+        }
         std::string script = "wait 0.5s\nexpect-top ForcedPrivacyPolicy\n";
         for (const char* tag : {"txtPrivacyTitle", "txtPrivacyText", "txtAccept", "txtNo"})
             script += std::string("expect-text Canvas/ForcedPrivacyPolicy/Panel/") + (std::string(tag) == "txtAccept" ? "Accept/" : std::string(tag) == "txtNo" ? "Decline/" : "") +
