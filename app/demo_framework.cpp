@@ -5,6 +5,7 @@
 
 #include "engine/assets/resources.h"
 #include "engine/core/engine.h"
+#include "engine/ui/theme.h"
 #include "engine/ui/ui.h"
 #include "events/game_event_listener.h"
 #include "events/game_event_marker.h"
@@ -23,7 +24,7 @@ namespace ge = com::Tarvix::GameEvents;
 
 namespace {
 
-const Color kSpark = Color::rgba8(255, 196, 64);
+Color themed(const char* name) { return Theme::current().paletteColor(name); }
 
 Label* label(Engine& e, Object* parent, const char* name, Vec2 pos, std::string text = {}) {
     Object* o = e.createObject(name, parent);
@@ -31,7 +32,7 @@ Label* label(Engine& e, Object* parent, const char* name, Vec2 pos, std::string 
     o->rect.sizeDelta = {1000, 70};
     auto* l = o->addComponent<Label>(std::move(text));
     l->setFontSize(44);
-    l->setColor(Color::rgba8(200, 210, 240));
+    l->setColor(themed("textMuted"));
     return l;
 }
 
@@ -111,14 +112,14 @@ void addFrameworkShowcase(Engine& e, Object* canvas) {
     Object* burst = e.createObject("Burst", panel);
     burst->rect.anchoredPosition = {-250, -110};
     burst->rect.sizeDelta = {360, 120};
-    burst->addComponent<Image>()->setColor(kSpark);
+    burst->addComponent<Image>()->setColor(themed("accent"));
     auto* button = burst->addComponent<Button>();
     auto press = std::make_shared<AnimationClip>();
     press->duration = 0.25f;
     press->add("", AnimProperty::LocalScale, {{0, {1, 1}}, {0.08f, {0.9f, 0.9f}}, {0.25f, {1, 1}, Ease::OutBack}});
     burst->addComponent<Animator>()->addState("Press", press);
     burst->addComponent<ButtonAnimation>();
-    label(e, burst, "Label", {0, 0}, "Burst")->setColor(Color::rgba8(40, 30, 20));
+    label(e, burst, "Label", {0, 0}, "Burst")->setColor(themed("onAccent"));
     Object* sparks = e.createObject("Sparks", burst);
     sparks->setActive(false);
     sparks->rect.sizeDelta = {600, 600};
@@ -129,8 +130,8 @@ void addFrameworkShowcase(Engine& e, Object* canvas) {
     fx->settings.lifetime = {0.3f, 0.5f};
     fx->settings.size = {16, 28};
     fx->settings.gravity = {0, -900};
-    fx->settings.startColor = kSpark;
-    fx->settings.endColor = {kSpark.r, kSpark.g, kSpark.b, 0};
+    fx->settings.startColor = themed("accent");
+    fx->settings.endColor = {themed("accent").r, themed("accent").g, themed("accent").b, 0};
     sparks->addComponent<DespawnParticle>(0.5f);
     Ref<Object> sparksRef(sparks);
     button->onClick.add([sparksRef] {

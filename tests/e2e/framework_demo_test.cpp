@@ -2,12 +2,15 @@
 // the real binary: the demo scene's framework panel, driven by a script.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "engine/assets/texture.h"
+#include "engine/ui/theme.h"
 #include "tests/support/run_wordsight.h"
 
 namespace {
@@ -74,6 +77,8 @@ TEST_F(FrameworkDemo, TallWindowMatchesWidthSoTheSidesShow) {
         return std::array<int, 3>{b[0], b[1], b[2]};
     };
     auto inside = at(60, 857), outside = at(45, 857);
-    EXPECT_EQ(inside, (std::array<int, 3>{255, 196, 64}));
+    const eng::Color accent = eng::ui::Theme::current().paletteColor("accent");  // the Burst button's colour
+    auto byte = [](float c) { return static_cast<int>(std::lround(c * 255)); };
+    EXPECT_EQ(inside, (std::array<int, 3>{byte(accent.r), byte(accent.g), byte(accent.b)}));
     EXPECT_NE(outside, inside);
 }
