@@ -55,11 +55,13 @@ struct TaskState {
     TaskStatus status = TaskStatus::Running;
     std::optional<Value> value;
     std::string error;
-    std::vector<std::function<void()>> continuations;
+    // Continuations get the state when they run instead of holding it while they wait: a task that
+    // never finishes (the program ends first) would otherwise keep itself alive through them.
+    std::vector<std::function<void(const std::shared_ptr<TaskState>&)>> continuations;
 
     // Returns false when the task had already finished (the first outcome stays).
-    bool finish(TaskStatus s, std::optional<Value> v, std::string err) {
-        std::vector<std::function<void()>> run;
+    bool finish(const std::shared_ptr<TaskState>& self, TaskStatus s, std::optional<Value> v, std::string err) {
+        std::vector<std::function<void(const std::shared_ptr<TaskState>&)>> run;
         {
             std::lock_guard lock(mutex);
             if (status != TaskStatus::Running) return false;
@@ -68,7 +70,7 @@ struct TaskState {
             error = std::move(err);
             run.swap(continuations);
         }
-        for (auto& c : run) runOnMainThread(std::move(c));
+        for (auto& c : run) runOnMainThread([c = std::move(c), self] { c(self); });
         return true;
     }
 };
@@ -170,15 +172,17 @@ public:
     bool setResult(Value v)
         requires(!std::is_void_v<T>)
     {
-        return state_->finish(TaskStatus::RanToCompletion, std::move(v), {});
+        return state_->finish(state_, TaskStatus::RanToCompletion, std::move(v), {});
     }
     bool setResult()
         requires std::is_void_v<T>
     {
-        return state_->finish(TaskStatus::RanToCompletion, std::monostate{}, {});
+        return state_->finish(state_, TaskStatus::RanToCompletion, std::monostate{}, {});
     }
-    bool setError(std::string error) { return state_->finish(TaskStatus::Faulted, std::nullopt, std::move(error)); }
-    bool setCanceled() { return state_->finish(TaskStatus::Canceled, std::nullopt, {}); }
+    bool setError(std::string error) {
+        return state_->finish(state_, TaskStatus::Faulted, std::nullopt, std::move(error));
+    }
+    bool setCanceled() { return state_->finish(state_, TaskStatus::Canceled, std::nullopt, {}); }
 
 private:
     std::shared_ptr<detail::TaskState<T>> state_;
@@ -187,8 +191,7 @@ private:
 template <typename T>
 Task<void> Task<T>::ContinueWith(std::function<void(const Task&)> fn) const {
     TaskCompletionSource<void> next;
-    Task self = *this;
-    auto run = [self, fn = std::move(fn), next]() mutable {
+    auto run = [fn = std::move(fn), next](const Task& self) mutable {
         try {
             if (fn) fn(self);
             next.setResult();
@@ -198,18 +201,15 @@ Task<void> Task<T>::ContinueWith(std::function<void(const Task&)> fn) const {
             next.setError("unknown error in a task continuation");
         }
     };
-    if (!state_) {
-        detail::runOnMainThread(std::move(run));
-        return next.task();
-    }
-    {
+    if (state_) {
         std::lock_guard lock(state_->mutex);
         if (state_->status == TaskStatus::Running) {
-            state_->continuations.push_back(std::move(run));
+            state_->continuations.push_back(
+                [run](const std::shared_ptr<detail::TaskState<T>>& s) mutable { run(Task(s)); });
             return next.task();
         }
     }
-    detail::runOnMainThread(std::move(run));
+    detail::runOnMainThread([run, self = *this]() mutable { run(self); });
     return next.task();
 }
 

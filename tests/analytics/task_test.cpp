@@ -1,6 +1,7 @@
 // Tasks of the SDK stand-ins and the start-up dependency check.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +102,27 @@ TEST(Task, ThrowingContinuationFaultsItsOwnTask) {
     e.step(1.0 / 60);
     EXPECT_TRUE(after.isFaulted());
     EXPECT_EQ(after.error(), "boom");
+}
+
+// A task nobody will finish (the program ends before the SDK answers) must not keep itself alive
+// through its waiting continuation: that was a leak at every early exit.
+TEST(Task, APendingTaskLetGoOfFreesItsContinuations) {
+    auto marker = std::make_shared<int>(0);
+    {
+        TaskCompletionSource<int> source;
+        source.task().ContinueWith([marker](const Task<int>&) {}).ContinueWith([marker](const Task<void>&) {});
+        EXPECT_EQ(marker.use_count(), 3);
+    }
+    EXPECT_EQ(marker.use_count(), 1);
+
+    // Finished later, the continuation still sees its task's result.
+    eng::Engine e;
+    TaskCompletionSource<int> source;
+    int seen = 0;
+    source.task().ContinueWith([&](const Task<int>& t) { seen = t.result(); });
+    source.setResult(7);
+    e.step(1.0 / 60);
+    EXPECT_EQ(seen, 7);
 }
 
 TEST(Task, RoutineWaitResumesOnTheFrameTheTaskFinished) {
