@@ -425,7 +425,11 @@ private:
         keys(b, where, "image", [&](const std::string& k, const json& v) -> int {
             if (int r = graphicKey(*img, k, v, where); r >= 0) return r;
             if (k == "sprite") {
-                if (auto s = sprite(where, v)) img->setSprite(s);
+                if (auto s = sprite(where, v)) {
+                    img->setSprite(s);
+                    // A sliced shape is drawn sliced unless the block says otherwise.
+                    if (s->sliced() && !b.contains("type")) img->setType(ImageType::Sliced);
+                }
                 return 1;
             }
             if (k == "type") {

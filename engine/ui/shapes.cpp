@@ -73,14 +73,23 @@ void paintRoundedRect(SDL_Surface* s, const RoundedRectSpec& spec) {
 
 std::shared_ptr<Sprite> roundedRectSprite(const RoundedRectSpec& spec, const std::string& name) {
     static std::mutex mutex;
-    static std::map<std::tuple<int, int, int, int, int>, std::weak_ptr<Sprite>> made;
-    const auto key = std::make_tuple(spec.width, spec.height, spec.radius, spec.lip, spec.stroke);
+    static std::map<std::tuple<int, int, int, int, int, bool>, std::weak_ptr<Sprite>> made;
+    const auto key = std::make_tuple(spec.width, spec.height, spec.radius, spec.lip, spec.stroke, spec.sliced);
     std::lock_guard lock(mutex);
     if (auto hit = made[key].lock()) return hit;
-    const RoundedRectSpec s = spec;
+    RoundedRectSpec s = spec;
+    int border = 0;
+    if (s.sliced && s.lip == 0) {
+        // The corners and a flat band between them; the borders are the radius (plus the outline).
+        border = std::min(s.radius, std::min(s.width, s.height) / 2) + s.stroke;
+        s.width = s.height = 2 * border + 4;
+        s.radius = border - s.stroke;
+    }
     auto sprite = Sprite::whole(
         Texture::deferred(std::max(1, s.width), std::max(1, s.height), [s](SDL_Surface* surf) { paintRoundedRect(surf, s); },
                           name));
+    if (border > 0)
+        for (float& b : sprite->border) b = static_cast<float>(border);
     made[key] = sprite;
     return sprite;
 }

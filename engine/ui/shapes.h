@@ -14,12 +14,16 @@ struct RoundedRectSpec {
     int radius = 0;
     int lip = 0;     // a darker band this many pixels high at the bottom, for a raised look
     int stroke = 0;  // > 0: only an outline this wide
+    // Painted as a small nine-slice sprite (corners and a flat middle, stretched to the widget):
+    // a large panel then costs a few thousand pixels instead of a million at start-up.
+    bool sliced = false;
     bool operator==(const RoundedRectSpec&) const = default;
 };
 
-// A white sprite tinted by the Image colour, drawn whole at its design size rather than nine-sliced:
-// one quad per widget leaves no seams between patches at fractional scales. The pixels are painted
-// when the sprite is first drawn. The same spec gives the same sprite while anyone holds it.
+// A white sprite tinted by the Image colour, by default drawn whole at its design size (one quad per
+// widget leaves no seams between patches at fractional scales); a sliced one has its radius as
+// nine-slice borders, for large plain panels. The pixels are painted when the sprite is first drawn.
+// The same spec gives the same sprite while anyone holds it.
 std::shared_ptr<Sprite> roundedRectSprite(const RoundedRectSpec& spec, const std::string& name = {});
 
 }  // namespace eng::ui

@@ -83,6 +83,7 @@ void Theme::read(const nlohmann::json& doc) {
             spec.radius = value.value("radius", 0);
             spec.lip = value.value("lip", 0);
             spec.stroke = value.value("stroke", 0);
+            spec.sliced = value.value("sliced", false);
             if (spec.width <= 0 || spec.height <= 0 || spec.width > 4096 || spec.height > 4096) {
                 errors_.push_back(file_ + ": shape '" + name + "' has a size outside 1..4096");
                 continue;
