@@ -127,7 +127,6 @@ int runProgram(const Options& given) {
         config.height = o.height;
         config.screenshotDir = dataDir;
         config.renderer = eng::Settings::getString("render.renderer", "auto");
-        config.renderer = eng::Settings::getString("render.renderer", "auto");
         config.windowPlaceFile = (std::filesystem::path(dataDir) / "window.json").string();
         config.sizeGiven = o.sizeGiven;
         eng::App app(engine, config);
