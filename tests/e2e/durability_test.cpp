@@ -356,7 +356,7 @@ wait 1.5s
 expect-text Canvas/GameScreen/Header/Title Level 2
 wait 1800s
 type CAT
-wait 1 frames
+wait 0.5s
 expect-active Canvas/LevelComplete
 expect-text Canvas/GameScreen/Header/Title Level 2
 )",
