@@ -17,11 +17,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,7 +203,8 @@ TEST_F(Durability, ASolvedLevelSurvivesAKillRightAfterItsCompleteScreenIsShown) 
                               dir / "stderr.txt");
         ASSERT_GT(pid, 0);
         const auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (!fs::exists(marker) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (!fs::exists(marker) && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         kill(pid, SIGKILL);
         const int code = waitGame(pid);
         ASSERT_TRUE(fs::exists(marker)) << "round " << i << ": the level-complete screen never came (exit " << code
@@ -313,8 +314,10 @@ TEST_F(Durability, SavedProgressOutsideTheContentPlaysTheNearestLevelAndIsNotWri
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.episode) + "/" + std::to_string(c.level));
         seed(c.episode, c.level);
-        auto r = run(std::string("wait 0.5s\ntap Canvas/HomeScreen/Play\nwait 1.5s\nexpect-text Canvas/GameScreen/Header/Title ") +
-                     c.title + "\n");
+        auto r =
+            run(std::string(
+                    "wait 0.5s\ntap Canvas/HomeScreen/Play\nwait 1.5s\nexpect-text Canvas/GameScreen/Header/Title ") +
+                c.title + "\n");
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_NE(r.err.find("points at episode " + std::to_string(c.episode)), std::string::npos) << r.err;
         EXPECT_EQ(savedLevel("currentEpisode_EN"), c.episode);
@@ -347,14 +350,15 @@ TEST_F(Durability, ALevelReorderArrivingWhileALevelIsPlayedLeavesThatLevelAsItIs
     seed(1, 2);
     const std::string values =
         R"({"levels_order_change":"{\"items\":[{\"levelResult\":\"CAT\",\"newIdx\":5}]}","use_test_ads":"1"})";
-    // Answered when the player is already on the level (a returning player gets there in well under a
-    // second of wall time here; the script then lets game time pass while the answer comes).
-    wstest::StubServer server({{"/rc", wstest::StubServer::Answer(200, values, 0.15)}});
+    // Answered when the player is already on the level: a returning player gets there in well under a
+    // second of wall time, also on a busy machine; the script then lets game time pass (two hours
+    // of idle frames, a few seconds of wall time) while the answer comes.
+    wstest::StubServer server({{"/rc", wstest::StubServer::Answer(200, values, 1.0)}});
     auto r = run(R"(wait 0.5s
 tap Canvas/HomeScreen/Play
 wait 1.5s
 expect-text Canvas/GameScreen/Header/Title Level 2
-wait 1800s
+wait 7200s
 type CAT
 wait 0.5s
 expect-active Canvas/LevelComplete
