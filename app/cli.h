@@ -15,18 +15,18 @@ namespace ws::app {
 struct Options {
     bool headless = false;
     bool help = false;
-    bool demo = false;          // show the engine's own demo scene even when the game registered one
-    int frames = -1;            // -1: no frame limit
-    std::string dataDir;        // empty: the user's default data folder
-    std::string script;         // script file to drive the run
+    bool demo = false;    // show the engine's own demo scene even when the game registered one
+    int frames = -1;      // -1: no frame limit
+    std::string dataDir;  // empty: the user's default data folder
+    std::string script;   // script file to drive the run
     int width = 540;
     int height = 960;
     bool sizeGiven = false;
-    std::string contentDir;     // empty: the built-in content folder
+    std::string contentDir;                                     // empty: the built-in content folder
     std::vector<std::pair<std::string, std::string>> settings;  // --set key=value, in order
-    int autoplay = -1;          // -1: not asked for
-    bool verbose = false;       // every log line on the terminal, not only warnings and errors
-    bool dumpTree = false;      // print the scene tree on standard output when the run ends
+    int autoplay = -1;                                          // -1: not asked for
+    bool verbose = false;   // every log line on the terminal, not only warnings and errors
+    bool dumpTree = false;  // print the scene tree on standard output when the run ends
 };
 
 struct ParseResult {

@@ -8,7 +8,6 @@
 #include "app/cli.h"
 #include "app/demo.h"
 #include "app/script.h"
-#include "engine/ui/scene_dump.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/settings.h"
 #include "engine/assets/startup_cache.h"
@@ -19,6 +18,7 @@
 #include "engine/core/stop_signals.h"
 #include "engine/net/http_client.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/scene_dump.h"
 #include "engine/ui/text_layout.h"
 #include "engine/ui/ui_system.h"
 

@@ -28,7 +28,8 @@ const eng::ui::Image* backing(const eng::Object& o) {
 }
 
 // Every label on a button reads at 4.5:1 or better against the button's colour.
-void checkContrast(const eng::Object& o, const std::string& file, const std::string& path, std::vector<std::string>& out) {
+void checkContrast(const eng::Object& o, const std::string& file, const std::string& path,
+                   std::vector<std::string>& out) {
     auto* label = o.getComponent<eng::ui::TextGraphic>();
     if (label && o.getComponentInParent<eng::ui::Button>()) {
         if (const eng::ui::Image* under = backing(o)) {

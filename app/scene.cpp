@@ -21,7 +21,6 @@
 #include "engine/core/engine.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/layout.h"
-#include "engine/ui/layout.h"
 #include "engine/ui/theme.h"
 #include "engine/ui/ui.h"
 #include "levels/level_reader.h"
@@ -226,15 +225,16 @@ namespace {
 // Every layout file, in about the order the scene asks for them: they are read on workers while SDL
 // starts.
 std::vector<std::string> layoutFiles() {
-    std::vector<std::string> paths = {"Prefabs/UIScreens/HomeScreen", "Prefabs/UIScreens/GameScreen",
-                                      "Prefabs/Items/LetterTile", "Prefabs/UIScreens/LevelComplete",
-                                      "Prefabs/UIScreens/ForcedPrivacyPolicy", "Prefabs/UIScreens/FadeOverlay"};
+    std::vector<std::string> paths = {
+        "Prefabs/UIScreens/HomeScreen",    "Prefabs/UIScreens/GameScreen",          "Prefabs/Items/LetterTile",
+        "Prefabs/UIScreens/LevelComplete", "Prefabs/UIScreens/ForcedPrivacyPolicy", "Prefabs/UIScreens/FadeOverlay"};
     std::error_code ec;
     for (const char* folder : {"Prefabs/UIScreens", "Prefabs/Items"}) {
         std::vector<std::string> found;
         for (auto it = std::filesystem::directory_iterator(std::filesystem::path(Resources::root()) / folder, ec);
              !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-            if (it->path().extension() == ".json") found.push_back(std::string(folder) + "/" + it->path().stem().string());
+            if (it->path().extension() == ".json")
+                found.push_back(std::string(folder) + "/" + it->path().stem().string());
         std::sort(found.begin(), found.end());
         for (auto& f : found)
             if (std::find(paths.begin(), paths.end(), f) == paths.end()) paths.push_back(f);

@@ -14,7 +14,8 @@ HintDialogs buildHintDialogs(eng::Object* canvas, UIController& ui) {
     d.removeLetters = eng::ui::instantiateLayout("Prefabs/UIScreens/RemoveLettersPopup", canvas);
     d.getMoreCoins = eng::ui::instantiateLayout("Prefabs/UIScreens/GetMoreCoins", canvas);
     if (!d.revealLetter || !d.removeLetters || !d.getMoreCoins)
-        eng::Log::error("The hint dialogs cannot be built: their layout files are missing; the hint buttons do nothing");
+        eng::Log::error(
+            "The hint dialogs cannot be built: their layout files are missing; the hint buttons do nothing");
     ui.revealLetterPopup = d.revealLetter;
     ui.removeLettersPopup = d.removeLetters;
     ui.getMoreCoinsPopup = d.getMoreCoins;

@@ -1,9 +1,8 @@
 #include "app/script.h"
 
-
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -81,14 +80,11 @@ bool parseLong(std::string_view s, long long& out) {
 }
 
 // Digits only (a number too large for any integer type is still a number of frames).
-bool allDigits(std::string_view s) {
-    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
-}
+bool allDigits(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
 
 bool parseSize(std::string_view s, int& w, int& h) {
     auto x = s.find('x');
-    return x != std::string_view::npos && parseInt(s.substr(0, x), w) && parseInt(s.substr(x + 1), h) && w > 0 &&
-           h > 0;
+    return x != std::string_view::npos && parseInt(s.substr(0, x), w) && parseInt(s.substr(x + 1), h) && w > 0 && h > 0;
 }
 
 std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
@@ -118,13 +114,15 @@ ParsedScript parseScript(std::string_view text) {
         c.line = lineNo;
         // A command's one required path or name, with nothing after it.
         auto onlyTarget = [&](const char* what) -> std::optional<std::string> {
-            if (!nextToken(rest, c.target, &problem)) return cmd + ": " + (problem.empty() ? "needs " + std::string(what) : problem);
-            if (!trim(rest).empty()) return cmd + ": unexpected text after " + std::string(what) + ": " + std::string(trim(rest));
+            if (!nextToken(rest, c.target, &problem))
+                return cmd + ": " + (problem.empty() ? "needs " + std::string(what) : problem);
+            if (!trim(rest).empty())
+                return cmd + ": unexpected text after " + std::string(what) + ": " + std::string(trim(rest));
             return std::nullopt;
         };
 
         if (cmd == "tap" || cmd == "expect-active" || cmd == "expect-inactive") {
-            c.op = cmd == "tap" ? ScriptCommand::Op::Tap
+            c.op = cmd == "tap"             ? ScriptCommand::Op::Tap
                    : cmd == "expect-active" ? ScriptCommand::Op::ExpectActive
                                             : ScriptCommand::Op::ExpectInactive;
             if (auto e = onlyTarget("an object path")) return bad(*e);
@@ -168,7 +166,8 @@ ParsedScript parseScript(std::string_view text) {
         } else if (cmd == "expect-text") {
             c.op = ScriptCommand::Op::ExpectText;
             if (!nextToken(rest, c.target, &problem))
-                return bad("expect-text: " + (problem.empty() ? std::string("needs an object path and a text") : problem));
+                return bad("expect-text: " +
+                           (problem.empty() ? std::string("needs an object path and a text") : problem));
             // The rest of the line, exactly (line ends and a trailing carriage return aside).
             std::string_view t = rest;
             while (!t.empty() && t.back() == '\r') t.remove_suffix(1);
@@ -177,16 +176,18 @@ ParsedScript parseScript(std::string_view text) {
             c.op = ScriptCommand::Op::Key;
             if (auto e = onlyTarget("a key name")) return bad(*e);
             static const std::pair<const char*, eng::Key> names[] = {
-                {"Up", eng::Key::Up},         {"Down", eng::Key::Down},         {"Left", eng::Key::Left},
-                {"Right", eng::Key::Right},   {"PageUp", eng::Key::PageUp},     {"PageDown", eng::Key::PageDown},
-                {"Return", eng::Key::Return}, {"Space", eng::Key::Space}, {"Backspace", eng::Key::Backspace}};
+                {"Up", eng::Key::Up},         {"Down", eng::Key::Down},     {"Left", eng::Key::Left},
+                {"Right", eng::Key::Right},   {"PageUp", eng::Key::PageUp}, {"PageDown", eng::Key::PageDown},
+                {"Return", eng::Key::Return}, {"Space", eng::Key::Space},   {"Backspace", eng::Key::Backspace}};
             bool known = false;
             for (const auto& [n, k] : names)
                 if (c.target == n) {
                     c.key = static_cast<int>(k);
                     known = true;
                 }
-            if (!known) return bad("key: unknown key: " + c.target + " (Up, Down, Left, Right, PageUp, PageDown, Return, Space, Backspace)");
+            if (!known)
+                return bad("key: unknown key: " + c.target +
+                           " (Up, Down, Left, Right, PageUp, PageDown, Return, Space, Backspace)");
         } else if (cmd == "expect-stored") {
             c.op = ScriptCommand::Op::ExpectStored;
             if (!nextToken(rest, c.target, &problem) || !nextToken(rest, c.text, &problem))
@@ -327,8 +328,8 @@ bool ScriptRunner::execute(const ScriptCommand& c) {
                 eng::ui::Button* hit = d->buttonAt(at);
                 if (own && hit != own) {
                     eng::Object* top = d->hitTest(at);
-                    return fail(c, "tap: " + c.target + " is covered by " + (top ? top->path() : std::string("nothing")) +
-                                       " at its centre");
+                    return fail(c, "tap: " + c.target + " is covered by " +
+                                       (top ? top->path() : std::string("nothing")) + " at its centre");
                 }
             }
             engine_.input().pointer({eng::PointerEvent::Type::Down, at});
@@ -346,12 +347,8 @@ bool ScriptRunner::execute(const ScriptCommand& c) {
             engine_.input().typeText(c.text);
             untilFrame_ = now + 1;
             return true;
-        case Op::WaitSeconds:
-            untilTime_ = engine_.time().unscaledTime + c.seconds;
-            return true;
-        case Op::WaitFrames:
-            untilFrame_ = now + static_cast<std::uint64_t>(c.frames);
-            return true;
+        case Op::WaitSeconds: untilTime_ = engine_.time().unscaledTime + c.seconds; return true;
+        case Op::WaitFrames: untilFrame_ = now + static_cast<std::uint64_t>(c.frames); return true;
         case Op::ExpectText: {
             eng::Object* o = find(c.target);
             if (!o) return fail(c, "expect-text: no object at " + c.target);
@@ -361,15 +358,16 @@ bool ScriptRunner::execute(const ScriptCommand& c) {
             if (!same)
                 if (auto* rich = dynamic_cast<eng::ui::RichLabel*>(t)) same = rich->plainText() == c.text;
             if (!same)
-                return fail(c, "expect-text: " + c.target + " shows " + inQuotes(t->text()) + ", expected " +
-                                   inQuotes(c.text));
+                return fail(
+                    c, "expect-text: " + c.target + " shows " + inQuotes(t->text()) + ", expected " + inQuotes(c.text));
             return true;
         }
         case Op::ExpectTop: {
             auto& hook = gameHooks().topOfStack;
             if (!hook) return fail(c, "expect-top: no screen stack: the game did not register one");
             std::string top = hook();
-            if (top != c.target) return fail(c, "expect-top: top screen is " + inQuotes(top) + ", expected " + inQuotes(c.target));
+            if (top != c.target)
+                return fail(c, "expect-top: top screen is " + inQuotes(top) + ", expected " + inQuotes(c.target));
             return true;
         }
         case Op::ExpectActive:
@@ -422,7 +420,8 @@ bool ScriptRunner::execute(const ScriptCommand& c) {
             // Integers are stored as integers: read them back as one when the text is not there.
             if (prefs.hasKey(c.target) && stored.empty()) stored = std::to_string(prefs.getInt(c.target));
             if (stored != c.text)
-                return fail(c, "expect-stored: " + c.target + " is " + inQuotes(stored) + ", expected " + inQuotes(c.text));
+                return fail(
+                    c, "expect-stored: " + c.target + " is " + inQuotes(stored) + ", expected " + inQuotes(c.text));
             return true;
         }
         case Op::ExpectPlaying:

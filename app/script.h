@@ -32,8 +32,25 @@ class Engine;
 namespace ws::app {
 
 struct ScriptCommand {
-    enum class Op { Tap, Back, Type, WaitSeconds, WaitFrames, ExpectText, ExpectTop, ExpectActive, ExpectInactive,
-                    Screenshot, ExpectSize, ExpectOnScreen, Dump, ExpectStored, ExpectPlaying, ExpectSilent, Key };
+    enum class Op {
+        Tap,
+        Back,
+        Type,
+        WaitSeconds,
+        WaitFrames,
+        ExpectText,
+        ExpectTop,
+        ExpectActive,
+        ExpectInactive,
+        Screenshot,
+        ExpectSize,
+        ExpectOnScreen,
+        Dump,
+        ExpectStored,
+        ExpectPlaying,
+        ExpectSilent,
+        Key
+    };
     Op op = Op::Back;
     int line = 0;
     std::string target;  // object path, screen name or file

@@ -13,9 +13,7 @@ void BGMusic::onEnable() {
     ProfileManager::OnMusicStatusChangedEvent.add(this, &BGMusic::OnMusicStatusChanged);
 }
 
-void BGMusic::onDisable() {
-    ProfileManager::OnMusicStatusChangedEvent.remove(this, &BGMusic::OnMusicStatusChanged);
-}
+void BGMusic::onDisable() { ProfileManager::OnMusicStatusChangedEvent.remove(this, &BGMusic::OnMusicStatusChanged); }
 
 void BGMusic::start() {
     if (object()->destroyed()) return;

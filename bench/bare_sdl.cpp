@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2) return 2;
         } else {
-            std::fprintf(stderr, "usage: bare_sdl [--headless] [--size WxH] [--print-present] [--quads N --seconds S]\n");
+            std::fprintf(stderr,
+                         "usage: bare_sdl [--headless] [--size WxH] [--print-present] [--quads N --seconds S]\n");
             return 2;
         }
     }

@@ -42,8 +42,10 @@ void BM_SequencesWaiting(benchmark::State& state) {
     for (int i = 0; i < 1000; ++i) {
         auto* s = e.createObject("Seq")->addComponent<Sequence::Sequence>();
         Sequence::SequenceItem it;
-        if (state.range(0) == 0) it._waitBefore = 1e9f;
-        else it._autocomplete = false;
+        if (state.range(0) == 0)
+            it._waitBefore = 1e9f;
+        else
+            it._autocomplete = false;
         s->_items = {it};
         s->Run();
     }
@@ -65,8 +67,10 @@ void BM_InitItemsWaiting(benchmark::State& state) {
     Pending* first = nullptr;
     for (int i = 0; i < 1000; ++i) {
         auto* item = e.createObject("Item")->addComponent<Pending>();
-        if (!first) first = item;
-        else if (state.range(0) == 1) item->InitData()._list.push_back(first);
+        if (!first)
+            first = item;
+        else if (state.range(0) == 1)
+            item->InitData()._list.push_back(first);
         h->_initializationItems.push_back(item);
     }
     h->Init();

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* kScreens[] = {"Prefabs/UIScreens/HomeScreen", "Prefabs/UIScreens/GameScreen",
+const char* kScreens[] = {"Prefabs/UIScreens/HomeScreen",    "Prefabs/UIScreens/GameScreen",
                           "Prefabs/UIScreens/LevelComplete", "Prefabs/UIScreens/ForcedPrivacyPolicy",
                           "Prefabs/UIScreens/PrivacyPolicy", "Prefabs/UIScreens/FadeOverlay"};
 

@@ -29,7 +29,8 @@ struct TempStore {
         eng::KeyValueStore::open(dir);
         eng::Engine e;
         for (int i = 0; i < keys; ++i)
-            eng::KeyValueStore::prefs().setString("key" + std::to_string(i), std::string(static_cast<size_t>(bytes), 'v'));
+            eng::KeyValueStore::prefs().setString("key" + std::to_string(i),
+                                                  std::string(static_cast<size_t>(bytes), 'v'));
         e.step(1.0 / 60);
     }
     ~TempStore() {
@@ -56,7 +57,9 @@ void BM_BackupAcrossFrames(benchmark::State& state) {
         } while (prefs.backupRunning());
     }
     std::sort(times.begin(), times.end());
-    auto at = [&](double q) { return times.empty() ? 0 : times[static_cast<size_t>(q * static_cast<double>(times.size() - 1))] * 1e3; };
+    auto at = [&](double q) {
+        return times.empty() ? 0 : times[static_cast<size_t>(q * static_cast<double>(times.size() - 1))] * 1e3;
+    };
     state.counters["p50_frame_ms"] = at(0.5);
     state.counters["p99_frame_ms"] = at(0.99);
     state.counters["worst_frame_ms"] = at(1);

@@ -35,8 +35,8 @@ std::vector<std::uint32_t> picture(int w, int h) {
 }
 
 void rate(benchmark::State& state, int dw, int dh) {
-    state.counters["Mpx/s"] = benchmark::Counter(static_cast<double>(dw) * dh * 1e-6 * state.iterations(),
-                                                 benchmark::Counter::kIsRate);
+    state.counters["Mpx/s"] =
+        benchmark::Counter(static_cast<double>(dw) * dh * 1e-6 * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 // Args: source side, destination side, filter (0 nearest, 1 bilinear), threads (0 = all).
@@ -62,8 +62,10 @@ void BM_SDL(benchmark::State& state) {
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), sw, sw, 32, sw * 4, SDL_PIXELFORMAT_RGBA32);
     SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, dw, dw, 32, SDL_PIXELFORMAT_RGBA32);
     for (auto _ : state) {
-        if (linear) SDL_SoftStretchLinear(src, nullptr, dst, nullptr);
-        else SDL_SoftStretch(src, nullptr, dst, nullptr);
+        if (linear)
+            SDL_SoftStretchLinear(src, nullptr, dst, nullptr);
+        else
+            SDL_SoftStretch(src, nullptr, dst, nullptr);
         benchmark::DoNotOptimize(dst->pixels);
     }
     rate(state, dw, dw);
@@ -101,8 +103,8 @@ void sizes(benchmark::internal::Benchmark* b, bool withThreads) {
         }
 }
 
-BENCHMARK(BM_Ours)->Apply([](auto* b) { sizes(b, true); })->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_SDL)->Apply([](auto* b) { sizes(b, false); })->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ours)->Apply([](auto* b) { sizes(b, true); }) -> Unit(benchmark::kMicrosecond) -> UseRealTime();
+BENCHMARK(BM_SDL)->Apply([](auto* b) { sizes(b, false); }) -> Unit(benchmark::kMicrosecond);
 #ifdef WS_HAVE_STB
 BENCHMARK(BM_Stb)->Args({256, 512})->Args({1024, 300})->Unit(benchmark::kMicrosecond);
 #endif
@@ -115,8 +117,6 @@ BENCHMARK(BM_Threads)
         for (int f : {0, 1})
             for (int t : {1, 2, 4, 8, 12, 16})
                 if (t <= all) b->Args({512, 1024, f, t});
-    })
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+    }) -> Unit(benchmark::kMicrosecond) -> UseRealTime();
 
 }  // namespace

@@ -79,7 +79,8 @@ struct Scene {
             panel->addComponent<CanvasGroup>();
             for (int l = 0; l < 8; ++l) {
                 auto* lo = make("Label", panel, {0, 160 - l * 14.f}, {190, 14});
-                auto* label = lo->addComponent<Label>(l == 0 ? "Episode " + std::to_string(p + 1) : "Level " + std::to_string(l));
+                auto* label =
+                    lo->addComponent<Label>(l == 0 ? "Episode " + std::to_string(p + 1) : "Level " + std::to_string(l));
                 label->setFontSize(12);
                 label->setColor(Color::rgba8(20, 20, 20));
                 if (p == 0 && l == 1) lo->addComponent<Counter>();

@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "audio/audio_controller.h"
-#include "engine/ui/graphic.h"
 #include "coins/currency_manager.h"
+#include "engine/ui/graphic.h"
 #include "foundation/application.h"
 #include "services/ad_manager.h"
 
@@ -45,11 +45,11 @@ void CoinBalance::onEnable() {
     invoke("UpdateCoinBalance", kRefreshDelay, [this] { UpdateCoinBalance(); });
 }
 
-void CoinBalance::onDisable() { CurrencyManager::OnCoinBalanceUpdated.remove(this, &CoinBalance::OnCoinBalanceUpdated); }
-
-void CoinBalance::UpdateCoinBalance() {
-    show(CurrencyManager::Instance()->GetCoinBalance());
+void CoinBalance::onDisable() {
+    CurrencyManager::OnCoinBalanceUpdated.remove(this, &CoinBalance::OnCoinBalanceUpdated);
 }
+
+void CoinBalance::UpdateCoinBalance() { show(CurrencyManager::Instance()->GetCoinBalance()); }
 
 void CoinBalance::OnCoinBalanceUpdated(int coinBalance) {
     if (object()->activeInHierarchy()) startRoutine(SetCoinBalance(coinBalance), "SetCoinBalance");

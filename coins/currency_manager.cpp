@@ -15,9 +15,7 @@ int clampToInt(std::int64_t v) {
 }
 }  // namespace
 
-void CurrencyManager::awake() {
-    coinBalance = eng::KeyValueStore::prefs().getInt(kBalanceKey, InitialCoinBalance);
-}
+void CurrencyManager::awake() { coinBalance = eng::KeyValueStore::prefs().getInt(kBalanceKey, InitialCoinBalance); }
 
 void CurrencyManager::onEnable() { AdManager::OnRewardedFinishedEvent.add(this, &CurrencyManager::OnRewardedFinished); }
 

@@ -58,7 +58,8 @@ void RegisterEventLayoutTypes() {
                             auto step = r.at(i);
                             SequenceItem it;
                             if (step->size() > 0) setEvent(it._event, *step->at(0));
-                            if (step->size() > 1) it._waitBefore = static_cast<float>(step->at(1)->number().value_or(0));
+                            if (step->size() > 1)
+                                it._waitBefore = static_cast<float>(step->at(1)->number().value_or(0));
                             if (step->size() > 2) it._waitAfter = static_cast<float>(step->at(2)->number().value_or(0));
                             if (step->size() > 3) it._autocomplete = step->at(3)->boolean().value_or(true);
                             q._items.push_back(std::move(it));
@@ -80,8 +81,10 @@ void RegisterEventLayoutTypes() {
                             eng::Component* item = nullptr;
                             for (auto& c : o->components())
                                 if (!item && dynamic_cast<IInitWrapper*>(c.get())) item = c.get();
-                            if (item) h._initializationItems.emplace_back(item);
-                            else at->error("the object has no initialization item");
+                            if (item)
+                                h._initializationItems.emplace_back(item);
+                            else
+                                at->error("the object has no initialization item");
                         }
                     })
             .handler("Init", [](InitializationHandler& h) { h.Init(); });

@@ -4,7 +4,8 @@ namespace com::Tarvix::GameEvents {
 
 std::string ListenerText(const IGameEventRegisterBase* listener) {
     if (!listener) return {};
-    if (auto* c = dynamic_cast<const eng::Component*>(listener)) return c->object() ? c->object()->name() : std::string{};
+    if (auto* c = dynamic_cast<const eng::Component*>(listener))
+        return c->object() ? c->object()->name() : std::string{};
     return listener->ToString();
 }
 

@@ -47,15 +47,20 @@ std::string ArgText(const T& v) {
     } else if constexpr (std::is_pointer_v<D> || requires { v.get(); }) {
         // Objects and assets print their names; a missing one prints nothing.
         const auto* p = [&] {
-            if constexpr (std::is_pointer_v<D>) return v;
-            else return v.get();
+            if constexpr (std::is_pointer_v<D>)
+                return v;
+            else
+                return v.get();
         }();
         if (!p) return {};
         using P = std::remove_cv_t<std::remove_pointer_t<decltype(p)>>;
-        if constexpr (std::is_base_of_v<eng::Component, P>) return p->object() ? p->object()->name() : std::string{};
-        else if constexpr (std::is_base_of_v<eng::Object, P> || std::is_base_of_v<Common::DataAsset, P>) return p->name();
-        else return ArgText(*p);
-    } else if constexpr (requires(std::ostream& os) { os << v; }) {
+        if constexpr (std::is_base_of_v<eng::Component, P>)
+            return p->object() ? p->object()->name() : std::string{};
+        else if constexpr (std::is_base_of_v<eng::Object, P> || std::is_base_of_v<Common::DataAsset, P>)
+            return p->name();
+        else
+            return ArgText(*p);
+    } else if constexpr (requires(std::ostream & os) { os << v; }) {
         std::ostringstream os;
         os << v;
         return os.str();

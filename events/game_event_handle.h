@@ -24,8 +24,8 @@ class HandleCore : public GameEventHandleBase, public TEvt::Listener {
 public:
     using Callback = std::function<void(Args...)>;
 
-    std::shared_ptr<TEvt> _Event;          // authored: the event served
-    eng::Notification<Args...> _Execute;   // in the order added
+    std::shared_ptr<TEvt> _Event;         // authored: the event served
+    eng::Notification<Args...> _Execute;  // in the order added
 
     HandleCore() = default;
     explicit HandleCore(std::shared_ptr<TEvt> evt) : _Event(std::move(evt)) {}

@@ -130,7 +130,8 @@ public:
             return e;
         }
         auto typed = std::dynamic_pointer_cast<TEvt>(slot);
-        if (!typed) eng::Log::error("Game event '" + name + "' is a " + slot->ShortClassName() + ", not the type asked for");
+        if (!typed)
+            eng::Log::error("Game event '" + name + "' is a " + slot->ShortClassName() + ", not the type asked for");
         return typed;
     }
     // Makes an existing asset the one its name refers to (false if the name is taken by another).

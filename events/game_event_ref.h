@@ -31,8 +31,7 @@ public:
         _evt->Raise();
     }
     template <typename... A>
-        requires(sizeof...(A) == sizeof...(Args) && sizeof...(Args) > 0)
-    void Raise(A&&... args) {
+    requires(sizeof...(A) == sizeof...(Args) && sizeof...(Args) > 0) void Raise(A&&... args) {
         if (!RuntimeApplication::isPlaying()) return;
         if (!_evt) return LogMissingRefEvent("GameEventRef");
         _evt->Raise(std::forward<A>(args)...);

@@ -276,9 +276,9 @@ void InitializationHandler::ReportStuck() {
         } else {
             for (auto* d : w->InitData().runtimeDependences) {
                 if (gone(d) || !d->IsEnabled() || isInitialized(d)) continue;
-                why = contains(_runtimeItems, d) ? "it waits on " + d->DisplayText() + ", which cannot start either"
-                                                 : "it depends on " + d->DisplayText() +
-                                                       ", which this initialization handler does not start";
+                why = contains(_runtimeItems, d)
+                          ? "it waits on " + d->DisplayText() + ", which cannot start either"
+                          : "it depends on " + d->DisplayText() + ", which this initialization handler does not start";
                 break;
             }
         }

@@ -46,8 +46,8 @@ public:
     std::vector<IInitWrapper*> dependences;         // direct, rebuilt by Init()
     std::vector<IInitWrapper*> runtimeDependences;  // direct and indirect
     // (Elaborated type names: the properties below share the enums' names.)
-    enum InitState _initState {};            // NOT_INITIALIZED
-    enum AvailableState _availableState {};  // NOT_SET
+    enum InitState _initState {};                 // NOT_INITIALIZED
+    enum AvailableState _availableState {};       // NOT_SET
     std::vector<IInitWrapper*> _codeDependences;  // set from code by SetUpDependences
 
     void InitState(enum InitState s) { _initState = s; }
@@ -86,7 +86,9 @@ public:
 
     InitWrapperItemBase() = default;
     // A copy keeps the authored dependences (re-pointed into the copy by remap); the rest is fresh.
-    InitWrapperItemBase(const InitWrapperItemBase& o) : eng::Component(o) { _initDependences._list = o._initDependences._list; }
+    InitWrapperItemBase(const InitWrapperItemBase& o) : eng::Component(o) {
+        _initDependences._list = o._initDependences._list;
+    }
 
     InitHandlerData& InitData() override { return _initDependences; }
     // Enabled, on an object active in the scene.

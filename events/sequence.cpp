@@ -39,8 +39,10 @@ void Sequence::ExecuteNextItem() {
 void Sequence::ExecuteCurrentItem() {
     auto* item = CurrentItem();
     if (!item) return;
-    if (item->WaitBefore() > 0) startRoutine(DoWaitBefore(item->WaitBefore()), "DoWaitBefore");
-    else DoExecute();
+    if (item->WaitBefore() > 0)
+        startRoutine(DoWaitBefore(item->WaitBefore()), "DoWaitBefore");
+    else
+        DoExecute();
 }
 
 void Sequence::DoExecute() {
@@ -62,8 +64,10 @@ void Sequence::DoExecute() {
 
 void Sequence::CheckWaitAfter() {
     auto* item = CurrentItem();
-    if (item && item->WaitAfter() > 0) startRoutine(DoWaitAfter(item->WaitAfter()), "DoWaitAfter");
-    else ExecuteNextItem();
+    if (item && item->WaitAfter() > 0)
+        startRoutine(DoWaitAfter(item->WaitAfter()), "DoWaitAfter");
+    else
+        ExecuteNextItem();
 }
 
 void Sequence::ItemComplete() {

@@ -75,9 +75,7 @@ public:
         _instance.reset();
     }
 
-    std::unique_ptr<eng::Component> clone() const override {
-        return std::make_unique<T>(static_cast<const T&>(*this));
-    }
+    std::unique_ptr<eng::Component> clone() const override { return std::make_unique<T>(static_cast<const T&>(*this)); }
 
     void awake() override {
         if (!applicationIsQuitting) (void)Instance();

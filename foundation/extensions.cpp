@@ -30,8 +30,7 @@ bool Extensions::Contains(std::optional<std::string_view> source, std::optional<
         case StringComparison::OrdinalIgnoreCase:
             // Both sides lower-cased code point by code point, then searched as plain text.
             return text::FoldCase(*source).find(text::FoldCase(*toCheck)) != std::string::npos;
-        default:
-            return source->find(*toCheck) != std::string_view::npos;
+        default: return source->find(*toCheck) != std::string_view::npos;
     }
 }
 

@@ -3,8 +3,8 @@
 // identifier stays; duplicates and items without an identifier are ignored.
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -90,8 +90,7 @@ protected:
 
 // A registry kept in a data asset; it starts empty whenever it is loaded.
 template <typename TRegistrable, typename TRegistrableID>
-class AssetRegisterer : public ResettableAsset,
-                        public RegistryCore<TRegistrable, TRegistrableID> {
+class AssetRegisterer : public ResettableAsset, public RegistryCore<TRegistrable, TRegistrableID> {
 public:
     AssetRegisterer() { OnEnable(); }
     explicit AssetRegisterer(std::string name) : ResettableAsset(std::move(name)) { OnEnable(); }
@@ -148,8 +147,8 @@ private:
 template <typename TRegisterer, typename TRegistrable, typename TRegistrableId>
 class RegisteredComponent : public eng::ComponentT<TRegistrable>, public IRegistrable<TRegistrableId> {
 public:
-    RegistryRef<TRegisterer> _registerList;             // authored: the registry to join
-    std::shared_ptr<TRegistrableId> _referenceID;       // authored
+    RegistryRef<TRegisterer> _registerList;        // authored: the registry to join
+    std::shared_ptr<TRegistrableId> _referenceID;  // authored
 
     const TRegistrableId* referenceID() const override { return _referenceID.get(); }
     virtual bool CanRegister() { return true; }
@@ -160,14 +159,12 @@ public:
     virtual void ReactToUnregistration() {}
 
     void onEnable() override {
-        if (CanRegister() && registerList())
-            registerList()->Register(self(), [this] { ReactToRegistration(); });
+        if (CanRegister() && registerList()) registerList()->Register(self(), [this] { ReactToRegistration(); });
         HandleOnEnable();
     }
     void onDisable() override {
         HandleOnDisable();
-        if (CanUnregister() && registerList())
-            registerList()->Unregister(self(), [this] { ReactToUnregistration(); });
+        if (CanUnregister() && registerList()) registerList()->Unregister(self(), [this] { ReactToUnregistration(); });
     }
 
 private:

@@ -24,9 +24,7 @@ public:
     // Whether a live instance is registered; neither searches nor creates.
     static bool Exists() { return static_cast<bool>(instance); }
 
-    std::unique_ptr<eng::Component> clone() const override {
-        return std::make_unique<T>(static_cast<const T&>(*this));
-    }
+    std::unique_ptr<eng::Component> clone() const override { return std::make_unique<T>(static_cast<const T&>(*this)); }
 
     void awake() override {
         if (!instance) {

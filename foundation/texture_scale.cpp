@@ -24,9 +24,9 @@ bool TextureScale::Bilinear(eng::Texture& tex, int newWidth, int newHeight) {
 
 bool TextureScale::ThreadedScale(eng::Texture& tex, int newWidth, int newHeight, bool useBilinear) {
     std::string error;
-    bool ok = eng::texscale::scaleInPlace(tex, newWidth, newHeight,
-                                          useBilinear ? eng::texscale::Filter::Bilinear : eng::texscale::Filter::Nearest,
-                                          {.threads = eng::texscale::defaultThreads()}, &error);
+    bool ok = eng::texscale::scaleInPlace(
+        tex, newWidth, newHeight, useBilinear ? eng::texscale::Filter::Bilinear : eng::texscale::Filter::Nearest,
+        {.threads = eng::texscale::defaultThreads()}, &error);
     if (!ok) logFailure(tex, error);
     return ok;
 }

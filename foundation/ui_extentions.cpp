@@ -49,8 +49,7 @@ void UIExtentions::ClearAllChild(eng::Object* obj) {
 
 std::uint32_t UIExtentions::freshSeed() {
     static std::atomic<std::uint32_t> calls{0};
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now().time_since_epoch())
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
                   .count();
     std::seed_seq seq{static_cast<std::uint32_t>(ms), static_cast<std::uint32_t>(ms >> 32), calls.fetch_add(1)};
     std::uint32_t out = 0;

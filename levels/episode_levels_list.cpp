@@ -23,7 +23,8 @@ EpisodeLevelsList::Position EpisodeLevelsList::NearestPlayable(int episode, int 
     const EpisodeData* below = nullptr;  // highest numbered one under `episode`
     for (const auto& e : episodes) {
         if (e.levelsNumber <= 0) continue;
-        if (e.episodeNumber == episode) return {episode, level < 1 ? 1 : level > e.levelsNumber ? e.levelsNumber : level};
+        if (e.episodeNumber == episode)
+            return {episode, level < 1 ? 1 : level > e.levelsNumber ? e.levelsNumber : level};
         if (!first || e.episodeNumber < first->episodeNumber) first = &e;
         if (e.episodeNumber < episode && (!below || e.episodeNumber > below->episodeNumber)) below = &e;
     }
@@ -44,8 +45,8 @@ std::shared_ptr<EpisodeLevelsList> EpisodeLevelsList::Parse(const nlohmann::json
         EpisodeData d;
         d.episodeNumber = e.at("episodeNumber").get<int>();
         d.levelsNumber = e.contains("levelsCount") ? e.at("levelsCount").get<int>() : e.at("levelsNumber").get<int>();
-        if (d.levelsNumber < 0) throw std::runtime_error("episode " + std::to_string(d.episodeNumber) +
-                                                         " has a negative level count");
+        if (d.levelsNumber < 0)
+            throw std::runtime_error("episode " + std::to_string(d.episodeNumber) + " has a negative level count");
         list->episodes.push_back(d);
     }
     return list;

@@ -60,8 +60,8 @@ std::shared_ptr<Level> LevelReader::ReadLevel() {
     for (const auto& p : level->allPictures)
         if (!p.empty()) ++pictures;
     if (level->allPictures.size() < kPicturesPerLevel || pictures < kPicturesPerLevel)
-        problem = "it has " + std::to_string(pictures) + " pictures, " + std::to_string(kPicturesPerLevel) +
-                  " are needed";
+        problem =
+            "it has " + std::to_string(pictures) + " pictures, " + std::to_string(kPicturesPerLevel) + " are needed";
     else
         problem = AnswerProblem(*chosen);
     if (!problem.empty()) {

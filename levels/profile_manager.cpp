@@ -36,8 +36,7 @@ void ProfileManager::ToggleMusicStatus() {
 }
 
 void ProfileManager::ToggleNotificationStatus() {
-    toggle(isNotificationEnabled, kNotificationKey, OnNotificationStatusChangedEvent, true,
-           "ToggleNotificationStatus");
+    toggle(isNotificationEnabled, kNotificationKey, OnNotificationStatusChangedEvent, true, "ToggleNotificationStatus");
 }
 
 bool ProfileManager::DoShowRateUs() const {

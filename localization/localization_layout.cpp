@@ -26,7 +26,8 @@ void RegisterLocalizationLayoutTypes() {
     r.add<LocalizedText>("LocalizedText", [](Schema<LocalizedText>& s) { s.field("txtTag", &LocalizedText::txtTag); });
     r.add<RichLocalizedText>("RichLocalizedText",
                              [](Schema<RichLocalizedText>& s) { s.field("txtTag", &RichLocalizedText::txtTag); });
-    r.add<LocalizedImage>("LocalizedImage", [](Schema<LocalizedImage>& s) { s.field("txtTag", &LocalizedImage::txtTag); });
+    r.add<LocalizedImage>("LocalizedImage",
+                          [](Schema<LocalizedImage>& s) { s.field("txtTag", &LocalizedImage::txtTag); });
     r.tags.attach = [](eng::Object& o, const std::string& tag, TagTarget target) {
         switch (target) {
             case TagTarget::Label: o.addComponent<LocalizedText>()->txtTag = tag; break;

@@ -61,8 +61,7 @@ std::string ApplySpecialTags(std::string text, const std::vector<SpecialTagRepla
 
 std::string LanguageCodeForLanguageName(const std::string& name) {
     static const std::pair<const char*, const char*> table[] = {
-        {"English", "EN"}, {"French", "FR"},  {"German", "DE"},
-        {"Italian", "IT"}, {"Spanish", "ES"}, {"Swedish", "SV"},
+        {"English", "EN"}, {"French", "FR"}, {"German", "DE"}, {"Italian", "IT"}, {"Spanish", "ES"}, {"Swedish", "SV"},
     };
     for (auto& [fragment, code] : table)
         if (name.find(fragment) != std::string::npos) return code;

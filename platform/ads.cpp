@@ -61,7 +61,9 @@ bool g_initialized = false;
 // and the idle loop knows when to wake for them.
 class AdsHost : public eng::ComponentT<AdsHost> {
 public:
-    void after(double seconds, std::function<void()> fn) { startRoutine(delay(std::max(0.0, seconds), std::move(fn)), "AdsDelay"); }
+    void after(double seconds, std::function<void()> fn) {
+        startRoutine(delay(std::max(0.0, seconds), std::move(fn)), "AdsDelay");
+    }
 
 private:
     static eng::Routine delay(double seconds, std::function<void()> fn) {
@@ -123,7 +125,8 @@ public:
     eng::Routine Countdown(double seconds) {
         double left = seconds;
         while (left > 0) {
-            if (countdown) countdown->setText("Reward in " + std::to_string(static_cast<int>(std::ceil(left - 1e-6))) + " s");
+            if (countdown)
+                countdown->setText("Reward in " + std::to_string(static_cast<int>(std::ceil(left - 1e-6))) + " s");
             double stepSeconds = left - std::floor(left - 1e-6);  // to the next whole second
             if (stepSeconds <= 0) stepSeconds = std::min(1.0, left);
             co_await eng::wait_realtime(stepSeconds);
@@ -260,7 +263,8 @@ void refreshBanner(const std::shared_ptr<detail::BannerState>& sp) {
         strip->rect.sizeDelta = {0, static_cast<float>(s.size.Height)};
         if (isTestUnit(s.unitId))
             if (auto* text = strip->find("Text"))
-                if (auto* l = text->getComponent<eng::ui::Label>()) l->setText("Test Ad - Wordsight: a new puzzle every day");
+                if (auto* l = text->getComponent<eng::ui::Label>())
+                    l->setText("Test Ad - Wordsight: a new puzzle every day");
         auto* b = strip->getComponent<eng::ui::Button>();
         std::weak_ptr<detail::BannerState> weak = sp;
         b->onClick.add([weak] {
@@ -367,10 +371,14 @@ void FullScreenAd::showPanel(std::function<void(const Reward&)> onReward) {
     Behaviour b = Behaviour::fromSettings();
     auto s = state_;
     std::string why;
-    if (s->destroyed) why = "The ad has been destroyed.";
-    else if (s->shown) why = "The ad has already been shown.";
-    else if (g_showing) why = "Another full-screen ad is showing.";
-    else if (b.showFails) why = "Show failed (ads.showFails is set).";
+    if (s->destroyed)
+        why = "The ad has been destroyed.";
+    else if (s->shown)
+        why = "The ad has already been shown.";
+    else if (g_showing)
+        why = "Another full-screen ad is showing.";
+    else if (b.showFails)
+        why = "Show failed (ads.showFails is set).";
     s->shown = true;
     if (!why.empty()) {
         host().after(0, [s, why] { s->events.failed.raise(AdError{1, why}); });

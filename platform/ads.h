@@ -55,7 +55,7 @@ enum class AdPosition { Top, Bottom };
 
 struct AdSize {
     static constexpr int FullWidth = -1;
-    int Width = 0;   // design units
+    int Width = 0;  // design units
     int Height = 0;
     // A strip as wide as asked (FullWidth: the whole screen) and high enough for it.
     static AdSize GetCurrentOrientationAnchoredAdaptiveBannerAdSizeWithWidth(int width);

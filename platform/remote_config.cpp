@@ -112,8 +112,10 @@ bool RemoteConfig::parseValues(const std::string& body, std::map<std::string, st
     out.clear();
     for (auto& [k, v] : j.items()) {
         // Values are strings; a number, switch or nested JSON is kept as its JSON text.
-        if (v.is_string()) out[k] = v.get<std::string>();
-        else if (!v.is_null()) out[k] = v.dump();
+        if (v.is_string())
+            out[k] = v.get<std::string>();
+        else if (!v.is_null())
+            out[k] = v.dump();
     }
     return true;
 }
@@ -140,7 +142,8 @@ Task<void> RemoteConfig::FetchAsync(double cacheExpirationSeconds) {
     options.totalTimeoutSeconds = eng::Settings::getDouble("remoteConfigTimeoutSeconds", 8);
     options.maxBodyBytes = static_cast<size_t>(std::max(1024, eng::Settings::getInt("remoteConfigMaxBytes", 262144)));
     eng::HttpClient::shared().get(url, options, [this, source, fail, gen, url](const eng::HttpResult& res) mutable {
-        if (!res.ok) return fail(source, (res.error.empty() ? std::string("request failed") : res.error) + " (" + url + ")");
+        if (!res.ok)
+            return fail(source, (res.error.empty() ? std::string("request failed") : res.error) + " (" + url + ")");
         std::map<std::string, std::string> values;
         std::string why;
         if (!parseValues(res.body, values, why)) return fail(source, why + " (" + url + ")");

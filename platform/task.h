@@ -88,17 +88,13 @@ public:
     // An empty task reads as cancelled: nothing will ever finish it.
     Task() = default;
 
-    static Task fromResult(Value v)
-        requires(!std::is_void_v<T>)
-    {
+    static Task fromResult(Value v) requires(!std::is_void_v<T>) {
         Task t(std::make_shared<detail::TaskState<T>>());
         t.state_->status = TaskStatus::RanToCompletion;
         t.state_->value = std::move(v);
         return t;
     }
-    static Task completed()
-        requires std::is_void_v<T>
-    {
+    static Task completed() requires std::is_void_v<T> {
         Task t(std::make_shared<detail::TaskState<T>>());
         t.state_->status = TaskStatus::RanToCompletion;
         t.state_->value.emplace();
@@ -138,9 +134,7 @@ public:
 
     // The result of a task that ran to completion. Asking a pending, faulted or cancelled task is a
     // programming error and throws std::logic_error (never a silent default).
-    Value result() const
-        requires(!std::is_void_v<T>)
-    {
+    Value result() const requires(!std::is_void_v<T>) {
         if (!state_) throw std::logic_error("result() of an empty task");
         std::lock_guard lock(state_->mutex);
         if (state_->status != TaskStatus::RanToCompletion || !state_->value)
@@ -169,14 +163,10 @@ public:
     Task<T> task() const { return Task<T>(state_); }
 
     // Each returns false when the task had finished already; the first outcome stays.
-    bool setResult(Value v)
-        requires(!std::is_void_v<T>)
-    {
+    bool setResult(Value v) requires(!std::is_void_v<T>) {
         return state_->finish(state_, TaskStatus::RanToCompletion, std::move(v), {});
     }
-    bool setResult()
-        requires std::is_void_v<T>
-    {
+    bool setResult() requires std::is_void_v<T> {
         return state_->finish(state_, TaskStatus::RanToCompletion, std::monostate{}, {});
     }
     bool setError(std::string error) {

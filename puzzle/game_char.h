@@ -53,8 +53,8 @@ public:
     int inputCharacterId = -1;
 
     // Template references (re-pointed on every copy).
-    eng::Ref<eng::ui::Animator> animator;     // triggers "WrongAnswer" and "Reset"
-    eng::Ref<eng::Object> letterHighlight;    // may be absent
+    eng::Ref<eng::ui::Animator> animator;   // triggers "WrongAnswer" and "Reset"
+    eng::Ref<eng::Object> letterHighlight;  // may be absent
     eng::Ref<eng::ui::Label> txtChar;
 
     void SetChacter(char32_t c, int _inputCharacterId);

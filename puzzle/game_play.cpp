@@ -5,11 +5,11 @@
 #include "engine/ui/animator.h"
 #include "foundation/ui_extentions.h"
 #include "levels/level_reader.h"
+#include "localization/localization_manager.h"
 #include "puzzle/help.h"
 #include "puzzle/puzzle_grid.h"
 #include "puzzle/puzzle_rules.h"
 #include "puzzle/puzzle_services.h"
-#include "localization/localization_manager.h"
 #include "screens/ui_controller.h"
 
 namespace {

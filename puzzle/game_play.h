@@ -4,19 +4,19 @@
 // first-level tutorial and takes the player home on back.
 #include <memory>
 
+#include "engine/ui/text.h"
 #include "foundation/singleton.h"
 #include "levels/level.h"
 #include "puzzle/answer_panel.h"
 #include "puzzle/input_panel.h"
-#include "engine/ui/text.h"
 
 class LevelReader;
 
 class GamePlay : public Singleton<GamePlay> {
 public:
     // Scene references.
-    eng::Object* btnBack = nullptr;  // its animator gets "Exit"
-    eng::Object* header = nullptr;   // its animator gets "Exit"
+    eng::Object* btnBack = nullptr;      // its animator gets "Exit"
+    eng::Object* header = nullptr;       // its animator gets "Exit"
     LevelReader* levelReader = nullptr;  // the scene's reader; LevelReader::Instance() when unset
     AnswerPanel* answerPanel = nullptr;
     InputPanel* inputPanel = nullptr;

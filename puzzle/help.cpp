@@ -91,8 +91,7 @@ void Help::ShowHelp(int helpStep) {
             invoke("DisableHelp", kCloseDelay, [this] { DisableHelp(); });
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 

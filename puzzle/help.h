@@ -17,7 +17,7 @@ public:
 class Help : public eng::ComponentT<Help> {
 public:
     // Scene references.
-    eng::ui::Canvas* _canvas = nullptr;      // the overlay's own drawing layer
+    eng::ui::Canvas* _canvas = nullptr;     // the overlay's own drawing layer
     eng::Object* firstInputChar = nullptr;  // tile 0 of the pool
     eng::Object* helpContent_1 = nullptr;   // tap a tile (with a HelpScreen)
     eng::Object* helpContent_2 = nullptr;   // tap the slot (with a HelpScreen)

@@ -40,7 +40,8 @@ int HintDialog::price() const { return priceIn(*CurrencyManager::Instance()); }
 std::string HintDialog::Message(int p) const {
     std::string amount = std::to_string(p);
     std::string coins = ApplySpecialTags(localized("txtPrice").value_or("{price} coins"), {{"{price}", amount}});
-    std::string coloured = "<color=" + hex(eng::ui::Theme::current().paletteColor("coinText")) + ">" + coins + "</color>";
+    std::string coloured =
+        "<color=" + hex(eng::ui::Theme::current().paletteColor("coinText")) + ">" + coins + "</color>";
     return ApplySpecialTags(localized(messageTag()).value_or(fallbackMessage()), {{"{price}", coloured}});
 }
 

@@ -27,7 +27,9 @@ void RegisterPuzzleLayoutTypes() {
             .field("helpPanel", &GamePlay::helpPanel)
             .handler("OnBackButtonPressed", &GamePlay::OnBackButtonPressed);
     });
-    r.add<AnswerPanel>("AnswerPanel", [](Schema<AnswerPanel>& s) { s.field("answerButtonTemplate", &AnswerPanel::answerButtonTemplate); });
+    r.add<AnswerPanel>("AnswerPanel", [](Schema<AnswerPanel>& s) {
+        s.field("answerButtonTemplate", &AnswerPanel::answerButtonTemplate);
+    });
     r.add<InputPanel>("InputPanel", [](Schema<InputPanel>& s) {
         s.field("btnRemoveLetters", &InputPanel::btnRemoveLetters)
             .field("textDefaultColor", &InputPanel::textDefaultColor)
@@ -48,8 +50,10 @@ void RegisterPuzzleLayoutTypes() {
             .field("letterHighlight", &AnswerChar::letterHighlight)
             .field("animator", &AnswerChar::animator);
     });
-    r.add<PuzzleGrid>("PuzzleGrid", [](Schema<PuzzleGrid>& s) { s.field("pictureFrames", &PuzzleGrid::pictureFrames); });
-    r.add<PictureZoom>("PictureZoom", [](Schema<PictureZoom>& s) { s.field("frameParent", &PictureZoom::frameParent); });
+    r.add<PuzzleGrid>("PuzzleGrid",
+                      [](Schema<PuzzleGrid>& s) { s.field("pictureFrames", &PuzzleGrid::pictureFrames); });
+    r.add<PictureZoom>("PictureZoom",
+                       [](Schema<PictureZoom>& s) { s.field("frameParent", &PictureZoom::frameParent); });
     r.add<Help>("Help", [](Schema<Help>& s) {
         s.field("_canvas", &Help::_canvas)
             .field("firstInputChar", &Help::firstInputChar)
@@ -62,8 +66,12 @@ void RegisterPuzzleLayoutTypes() {
         s.field("gamePlay", &PuzzleKeyboard::gamePlay).field("screenName", &PuzzleKeyboard::screenName);
     });
     r.add<Word>("Word", {});
-    r.add<GameTitle>("GameTitle", [](Schema<GameTitle>& s) { s.field("title", &GameTitle::title).field("episode", &GameTitle::episode); });
-    r.add<HintPrice>("HintPrice", [](Schema<HintPrice>& s) { s.field("reveal", &HintPrice::reveal).field("price", &HintPrice::price); });
+    r.add<GameTitle>("GameTitle", [](Schema<GameTitle>& s) {
+        s.field("title", &GameTitle::title).field("episode", &GameTitle::episode);
+    });
+    r.add<HintPrice>("HintPrice", [](Schema<HintPrice>& s) {
+        s.field("reveal", &HintPrice::reveal).field("price", &HintPrice::price);
+    });
     r.add<RevealLetter>("RevealLetter", [](Schema<RevealLetter>& s) {
         s.field("txtMessage", &RevealLetter::txtMessage)
             .handler("OnYesButtonPressed", &RevealLetter::OnYesButtonPressed)

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/layout_group.h"
-#include "engine/ui/button.h"
 #include "engine/ui/rect_layout.h"
 #include "engine/ui/scroll_view.h"
 #include "foundation/ui_extentions.h"
@@ -247,9 +247,12 @@ void LevelScreen::PrepareLevelScreen(int _episodeNumber, const std::shared_ptr<L
         row->obj().setActive(n <= count);
         if (n > count) continue;
         row->SetLevelUI(levelNumbered(episodeInfo.get(), n));
-        if (episodeNumber < P) row->InitializeLevel(false, false);
-        else if (Q < n || episodeNumber > P) row->InitializeLevel(true, false);
-        else row->InitializeLevel(false, n == Q);
+        if (episodeNumber < P)
+            row->InitializeLevel(false, false);
+        else if (Q < n || episodeNumber > P)
+            row->InitializeLevel(true, false);
+        else
+            row->InitializeLevel(false, n == Q);
     }
     if (levelContentRoot) levelContentRoot->setActive(true);
     invoke("SetScrollPosition", kScrollDelay, [this] { SetScrollPosition(); });
@@ -258,8 +261,8 @@ void LevelScreen::PrepareLevelScreen(int _episodeNumber, const std::shared_ptr<L
 void LevelScreen::SetScrollPosition() {
     UIController* ui = UIController::Instance();
     maxAllowedScroll = maxScroll(levelContentScroll, levelContentRoot);
-    const int y = episodeNumber < ui->currentProgressEpisode ? maxAllowedScroll
-                                                             : rowHeight * (ui->currentProgressLevel - 1) + 20;
+    const int y =
+        episodeNumber < ui->currentProgressEpisode ? maxAllowedScroll : rowHeight * (ui->currentProgressLevel - 1) + 20;
     scrollTo(levelContentScroll, y, maxAllowedScroll);
 }
 
@@ -280,8 +283,7 @@ void LevelScreen::OnLevelSelected(eng::Object* levelContent) {
         // screen (loading here as well would start the level twice).
         ui->currentEpisode = episodeNumber;
         ui->currentLevel = n;
-        ui->currentPlayingLevel =
-            ui->episodeLevelList ? ui->episodeLevelList->GetCompletedLevels(n, episodeNumber) : n;
+        ui->currentPlayingLevel = ui->episodeLevelList ? ui->episodeLevelList->GetCompletedLevels(n, episodeNumber) : n;
         if (ui->homeScreen) UIExtentions::Deactivate(ui->homeScreen);
         UIExtentions::Activate(ui->gameScreen);
     } else {

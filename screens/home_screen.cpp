@@ -78,8 +78,7 @@ void HomeScreen::SetCurrentLevelUIOnHomeScreen() {
     // Play always continues at the furthest level reached, whatever was replayed before.
     ui->currentEpisode = episode;
     ui->currentLevel = level;
-    ui->currentPlayingLevel =
-        ui->episodeLevelList ? ui->episodeLevelList->GetCompletedLevels(level, episode) : level;
+    ui->currentPlayingLevel = ui->episodeLevelList ? ui->episodeLevelList->GetCompletedLevels(level, episode) : level;
 }
 
 void HomeScreen::OnPlayButtonPressed() {

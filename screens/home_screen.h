@@ -28,8 +28,8 @@ public:
     eng::Object* progressContent = nullptr;
     eng::Object* btnPlay = nullptr;
     eng::Object* header = nullptr;
-    eng::Ref<eng::ui::Label> txtLevel;     // "Level N", N within the episode
-    eng::Ref<eng::ui::Label> txtEpisode;   // the episode's name beside it
+    eng::Ref<eng::ui::Label> txtLevel;    // "Level N", N within the episode
+    eng::Ref<eng::ui::Label> txtEpisode;  // the episode's name beside it
     std::vector<eng::Ref<eng::ui::Image>> pictureFrames;
 
     void awake() override;

@@ -67,8 +67,10 @@ void LevelComplete::onEnable() {
     // Through the label's own tag when it has one: it refreshes itself on enabling and on a language
     // change, and would otherwise put "Well done!" back.
     if (auto* h = heading.get()) {
-        if (h->getComponent<LocalizedText>()) LocalizationExtention::SetTag(h, HeadingTag(finished_));
-        else LocalizationExtention::SetLocalizedTextForTag(h, HeadingTag(finished_));
+        if (h->getComponent<LocalizedText>())
+            LocalizationExtention::SetTag(h, HeadingTag(finished_));
+        else
+            LocalizationExtention::SetLocalizedTextForTag(h, HeadingTag(finished_));
     }
     if (levelcompleteContent) levelcompleteContent->setActive(false);
     invoke("LevelCompleteAnimation", kAnimationDelay, [this] { LevelCompleteAnimation(); });

@@ -13,8 +13,9 @@ void NoticeBanner::start() {
     const Store& store = Store::prefs();
     if (store.recovery() == Store::Recovery::Restored) {
         int level = UIController::Exists() ? UIController::Instance()->currentPlayingLevel : 1;
-        post({kRestored, {SpecialTagReplacer("{time}", store.restoredFrom()),
-                          SpecialTagReplacer("{level}", std::to_string(level))}});
+        post({kRestored,
+              {SpecialTagReplacer("{time}", store.restoredFrom()),
+               SpecialTagReplacer("{level}", std::to_string(level))}});
     } else if (store.recovery() == Store::Recovery::StartedAfresh) {
         post({kReset, {}});
     }

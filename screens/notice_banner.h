@@ -14,8 +14,8 @@
 
 class NoticeBanner : public eng::ComponentT<NoticeBanner> {
 public:
-    eng::Ref<eng::Object> panel;          // shown while a notice is up
-    eng::Ref<eng::ui::Label> message;     // its text
+    eng::Ref<eng::Object> panel;       // shown while a notice is up
+    eng::Ref<eng::ui::Label> message;  // its text
     float showSeconds = 6;
     float lockNoticeDelay = 1;
 

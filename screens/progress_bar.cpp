@@ -16,8 +16,9 @@ void ProgressBar::Listen(std::shared_ptr<com::Tarvix::GameEvents::GameEvent> evt
     // Off the old event first: it must not keep a listener that now serves another.
     if (token_) _refreshProgressBarEvt.RemoveEventListener(token_);
     _refreshProgressBarEvt._Event = std::move(evt);
-    token_ = _refreshProgressBarEvt._Event ? _refreshProgressBarEvt.AddEventListener([this] { HandleRefreshProgressBar(); })
-                                           : 0;
+    token_ = _refreshProgressBarEvt._Event
+                 ? _refreshProgressBarEvt.AddEventListener([this] { HandleRefreshProgressBar(); })
+                 : 0;
 }
 
 void ProgressBar::onDestroy() {

@@ -81,7 +81,6 @@ void RegisterScreenLayoutTypes() {
             .field("txtLevel", &LevelContent::txtLevel)
             .handler("OnPressed", &LevelContent::OnPressed);
     });
-    r.add<ListKeys>("ListKeys", [](Schema<ListKeys>& s) {
-        s.field("screen", &ListKeys::screen).field("step", &ListKeys::step);
-    });
+    r.add<ListKeys>("ListKeys",
+                    [](Schema<ListKeys>& s) { s.field("screen", &ListKeys::screen).field("step", &ListKeys::step); });
 }

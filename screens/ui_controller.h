@@ -48,8 +48,9 @@ public:
     // Calls into the services of other folders (gameplay, level complete, audio); DefaultLinks()
     // reaches the real ones. Tests put fakes here; an unset one skips its step.
     struct Links {
-        std::function<void(const std::shared_ptr<eng::AudioClip>&)> playCustomSound;  // AudioController::PlayCustomSound
-        std::function<void()> playLevelUpSound;                                      // AudioController::PlayLevelUpSound
+        std::function<void(const std::shared_ptr<eng::AudioClip>&)>
+            playCustomSound;                     // AudioController::PlayCustomSound
+        std::function<void()> playLevelUpSound;  // AudioController::PlayLevelUpSound
         std::function<void()> gameBackButton;    // GamePlay::OnBackButtonPressed on gameScreen
         std::function<void()> gameLoadLevel;     // GamePlay::LoadLevel on gameScreen
         std::function<void()> clearAnswerPanel;  // GamePlay::Instance()->answerPanel->Clear()

@@ -26,17 +26,18 @@ void UIController::SetCurrentLevel() {
     if (episodeLevelList && !episodeLevelList->episodes.empty()) {
         auto near = episodeLevelList->NearestPlayable(currentProgressEpisode, currentProgressLevel);
         if (near.episode != currentProgressEpisode || near.level != currentProgressLevel) {
-            eng::Log::warning("Saved progress (" + code + ") points at episode " + std::to_string(currentProgressEpisode) +
-                              ", level " + std::to_string(currentProgressLevel) +
-                              ", which the game does not have; playing episode " + std::to_string(near.episode) +
-                              ", level " + std::to_string(near.level));
+            eng::Log::warning(
+                "Saved progress (" + code + ") points at episode " + std::to_string(currentProgressEpisode) +
+                ", level " + std::to_string(currentProgressLevel) + ", which the game does not have; playing episode " +
+                std::to_string(near.episode) + ", level " + std::to_string(near.level));
             currentProgressEpisode = near.episode;
             currentProgressLevel = near.level;
         }
     }
     currentEpisode = currentProgressEpisode;
     currentLevel = currentProgressLevel;
-    currentPlayingLevel = totalPlayedLevel = episodes().GetCompletedLevels(currentProgressLevel, currentProgressEpisode);
+    currentPlayingLevel = totalPlayedLevel =
+        episodes().GetCompletedLevels(currentProgressLevel, currentProgressEpisode);
 }
 
 void UIController::ResetProgress() {

@@ -18,7 +18,8 @@ std::string liveUnit(const char* format) {
     return eng::Settings::getString(std::string("adUnits.") + format + ".live", std::string("house-") + format);
 }
 std::string testUnit(const char* format) {
-    return eng::Settings::getString(std::string("adUnits.") + format + ".test", std::string("house-") + format + "-test");
+    return eng::Settings::getString(std::string("adUnits.") + format + ".test",
+                                    std::string("house-") + format + "-test");
 }
 
 std::string remoteString(const char* key) {
@@ -27,7 +28,9 @@ std::string remoteString(const char* key) {
 
 std::string paidText(const AdValue& v) { return std::to_string(v.Value) + " " + v.CurrencyCode; }
 
-std::string responseText(const std::shared_ptr<platform::ads::ResponseInfo>& r) { return r ? r->ToString() : std::string{}; }
+std::string responseText(const std::shared_ptr<platform::ads::ResponseInfo>& r) {
+    return r ? r->ToString() : std::string{};
+}
 
 }  // namespace
 
@@ -143,9 +146,8 @@ void AdManager::ListenToBannerEvents() {
         auto info = view->GetResponseInfo();
         eng::Log::info("Banner view loaded an ad with response : " + responseText(info));
     });
-    view->OnBannerAdLoadFailed.add([](const AdError& e) {
-        eng::Log::error("Banner view failed to load an ad with error : " + e.ToString());
-    });
+    view->OnBannerAdLoadFailed.add(
+        [](const AdError& e) { eng::Log::error("Banner view failed to load an ad with error : " + e.ToString()); });
     view->OnAdPaid.add([](AdValue v) { eng::Log::info("Banner view paid " + paidText(v) + "."); });
     view->OnAdImpressionRecorded.add([] { eng::Log::info("Banner view recorded an impression."); });
     view->OnAdClicked.add([] { eng::Log::info("Banner view was clicked."); });
@@ -228,7 +230,8 @@ void AdManager::LoadAdRewardVideo() {
     eng::Log::info("Loading rewarded ad.");
     eng::Ref<AdManager> self(this);
     platform::ads::RewardedAd::Load(
-        rewardedAd_ID, AdRequest{}, [self](std::shared_ptr<platform::ads::RewardedAd> ad, std::shared_ptr<AdError> error) {
+        rewardedAd_ID, AdRequest{},
+        [self](std::shared_ptr<platform::ads::RewardedAd> ad, std::shared_ptr<AdError> error) {
             if (!self) return;
             if (error) {
                 eng::Log::error("Rewarded ad failed to load an ad with error : " + error->ToString());

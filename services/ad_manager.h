@@ -27,11 +27,11 @@ public:
     std::string interstitial_Ad_Test;
     std::string rewardedAd_Test;
 
-    bool _bannerReady = false;       // a banner load has been requested
-    bool _videoRewardReady = false;  // a rewarded load has been requested
-    bool _interstitialReady = false; // an interstitial has loaded and not been replaced
-    bool _bannerVisible = false;     // the screens want the banner
-    bool _bannerShowing = false;     // the banner view is shown
+    bool _bannerReady = false;        // a banner load has been requested
+    bool _videoRewardReady = false;   // a rewarded load has been requested
+    bool _interstitialReady = false;  // an interstitial has loaded and not been replaced
+    bool _bannerVisible = false;      // the screens want the banner
+    bool _bannerShowing = false;      // the banner view is shown
 
     AdManager();
 

@@ -39,8 +39,10 @@ void BannerControl::onDisable() { apply(doShowBannerWhenHidden); }
 void BannerControl::update() {
     if (puede || privacyValue() != 1) return;
     if (AdManager* a = ads()) {
-        if (doShowBannerWhenShown) a->ShowBanner();
-        else a->HideBanner();
+        if (doShowBannerWhenShown)
+            a->ShowBanner();
+        else
+            a->HideBanner();
     }
     puede = true;
 }

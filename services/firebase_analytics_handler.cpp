@@ -12,11 +12,10 @@ void FirebaseAnalyticsHandler::LevelStart(const std::string& lvl, const std::str
     fa::LogEvent(fa::kEventLevelStart, {fa::Parameter(fa::kParameterLevel, lvl)});
 }
 
-void FirebaseAnalyticsHandler::LevelEnd(const std::string& lvl, const std::string& answer,
-                                        const std::string& success) {
-    fa::LogEvent(fa::kEventLevelEnd, {fa::Parameter(fa::kParameterLevel, lvl),
-                                      fa::Parameter(fa::kParameterLevelName, answer),
-                                      fa::Parameter(fa::kParameterSuccess, success)});
+void FirebaseAnalyticsHandler::LevelEnd(const std::string& lvl, const std::string& answer, const std::string& success) {
+    fa::LogEvent(fa::kEventLevelEnd,
+                 {fa::Parameter(fa::kParameterLevel, lvl), fa::Parameter(fa::kParameterLevelName, answer),
+                  fa::Parameter(fa::kParameterSuccess, success)});
 }
 
 void FirebaseAnalyticsHandler::IconError(const std::string& lvl, const std::string& answer) {

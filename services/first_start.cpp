@@ -86,11 +86,8 @@ eng::Routine FirstStart::doConfigFirebase() {
     auto& rc = fb::RemoteConfig::DefaultInstance();
     eng::Log::info(std::string(kTag) + "Start");
     std::vector<std::pair<std::string, fb::DefaultValue>> defaults = {
-        {"ads_freq_interstitial", 4},
-        {"levels_order_change", std::string()},
-        {"crosspromotion", std::string()},
-        {"info_url", infoUrl()},
-        {"use_test_ads", std::string("false")},
+        {"ads_freq_interstitial", 4}, {"levels_order_change", std::string()}, {"crosspromotion", std::string()},
+        {"info_url", infoUrl()},      {"use_test_ads", std::string("false")},
     };
     auto setDefaults = rc.SetDefaultsAsync(defaults);
     co_await platform::waitFor(setDefaults);

@@ -110,8 +110,8 @@ void FirstStart::ChangeLevelsOrder() {
     }
     LevelInfo& episode = *lvlContent;
     if (std::string why = problemWith(data->items, episode); !why.empty()) {
-        eng::Log::warning(std::string(kTag) + "ignored, " + why + " in episode " + std::to_string(episode.episodeNumber) +
-                          "; the levels keep their order");
+        eng::Log::warning(std::string(kTag) + "ignored, " + why + " in episode " +
+                          std::to_string(episode.episodeNumber) + "; the levels keep their order");
         return;
     }
 

@@ -7,8 +7,8 @@
 #include "services/privacy_policy.h"
 
 void RegisterServiceLayoutTypes() {
-    using eng::ui::Schema;
     using com::Tarvix::GameEvents::GameEventCaller;
+    using eng::ui::Schema;
     auto& r = eng::ui::LayoutRegistry::instance();
     r.add<PrivacyPolicy>("PrivacyPolicy", [](Schema<PrivacyPolicy>& s) {
         s.handler("OnCloseButtonPressed", &PrivacyPolicy::OnCloseButtonPressed)

@@ -92,8 +92,7 @@ SDL_Surface* decodePng(const void* data, size_t size, PngErrors& err, SDL_Surfac
     png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4)
-        png_error(png, "unexpected pixel layout");
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4) png_error(png, "unexpected pixel layout");
     if (w > 0x7fff || h > 0x7fff) png_error(png, "the picture is too large");
     if (into) {
         if (into->w != static_cast<int>(w) || into->h != static_cast<int>(h) ||
@@ -101,8 +100,8 @@ SDL_Surface* decodePng(const void* data, size_t size, PngErrors& err, SDL_Surfac
             png_error(png, "the picture is not the size its header gave before");
         surface = into;
     } else {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(w), static_cast<int>(h), 32,
-                                                 SDL_PIXELFORMAT_RGBA32);
+        surface =
+            SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(w), static_cast<int>(h), 32, SDL_PIXELFORMAT_RGBA32);
     }
     if (!surface) png_error(png, "out of memory");
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
@@ -268,8 +267,8 @@ bool pngSize(const std::string& path, int& w, int& h) {
     std::fclose(f);
     if (!ok || !isPng(head, sizeof head) || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
     auto be32 = [&](int at) {
-        return (std::uint32_t(head[at]) << 24) | (std::uint32_t(head[at + 1]) << 16) | (std::uint32_t(head[at + 2]) << 8) |
-               std::uint32_t(head[at + 3]);
+        return (std::uint32_t(head[at]) << 24) | (std::uint32_t(head[at + 1]) << 16) |
+               (std::uint32_t(head[at + 2]) << 8) | std::uint32_t(head[at + 3]);
     };
     std::uint32_t pw = be32(16), ph = be32(20);
     if (pw == 0 || ph == 0 || pw > 0x7fffffff || ph > 0x7fffffff) return false;

@@ -355,9 +355,7 @@ std::shared_ptr<AudioClip> Resources::loadAudioClip(const std::string& path) {
     return clip;
 }
 
-std::string Resources::fontPath(const std::string& name) {
-    return locate("font", "Fonts/" + name, {".ttf", ".otf"});
-}
+std::string Resources::fontPath(const std::string& name) { return locate("font", "Fonts/" + name, {".ttf", ".otf"}); }
 
 // --- templates ---
 

@@ -16,7 +16,7 @@ namespace {
 struct State {
     std::mutex mutex;
     nlohmann::json data = nlohmann::json::object();
-    std::string source;     // file the data came from
+    std::string source;  // file the data came from
     bool loaded = false;
     bool explicitFile = false;
     std::map<std::string, nlohmann::json> overrides;

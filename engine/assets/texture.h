@@ -94,7 +94,7 @@ private:
 
 struct Sprite {
     std::shared_ptr<Texture> texture;
-    Rect rect;                 // pixels within the texture
+    Rect rect;                       // pixels within the texture
     float border[4] = {0, 0, 0, 0};  // nine-slice insets in pixels: left, bottom, right, top
     std::string name;
 

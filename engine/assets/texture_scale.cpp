@@ -139,8 +139,10 @@ void bilinearRows(const Job& j, int start, int end) {
 }
 
 void runSlice(const Job& j, RowSlice s) {
-    if (j.filter == Filter::Nearest) nearestRows(j, s.start, s.end);
-    else bilinearRows(j, s.start, s.end);
+    if (j.filter == Filter::Nearest)
+        nearestRows(j, s.start, s.end);
+    else
+        bilinearRows(j, s.start, s.end);
 }
 
 bool fail(std::string* error, const char* what) {
@@ -150,9 +152,7 @@ bool fail(std::string* error, const char* what) {
 
 }  // namespace
 
-int defaultThreads() {
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
+int defaultThreads() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
 int autoThreads(int w, int h) {
     long long px = static_cast<long long>(std::max(w, 0)) * std::max(h, 0);
@@ -174,7 +174,8 @@ bool scale(ConstPixelsRef src, PixelsRef dst, Filter filter, Options opt, std::s
     if (!src.pixels || src.w <= 0 || src.h <= 0) return fail(error, "the source has no pixels");
     if (!dst.pixels || dst.w <= 0 || dst.h <= 0) return fail(error, "the new size must be at least 1 x 1");
     Job j{src.pixels, src.w, src.h, src.stride > 0 ? src.stride : src.w,
-          dst.pixels, dst.w, dst.h, dst.stride > 0 ? dst.stride : dst.w, filter, {}, {}, {}};
+          dst.pixels, dst.w, dst.h, dst.stride > 0 ? dst.stride : dst.w,
+          filter,     {},    {},    {}};
     if (j.sstride < j.sw || j.dstride < j.dw) return fail(error, "a row stride is shorter than the row");
 
     j.col0.resize(j.dw);

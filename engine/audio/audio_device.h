@@ -21,7 +21,7 @@ using VoiceId = std::uint64_t;
 
 struct PlayRequest {
     std::shared_ptr<AudioClip> clip;
-    float volume = 1;      // 0..1
+    float volume = 1;  // 0..1
     bool loop = false;
     bool oneShot = false;  // fire-and-forget effect layered over whatever the source plays
 };
@@ -60,7 +60,7 @@ public:
         bool oneShot = false;
         bool loop = false;
         float volume = 1;
-        double time = 0;   // engine clock (unscaled seconds) at the start
+        double time = 0;  // engine clock (unscaled seconds) at the start
         VoiceId voice = 0;
     };
 
@@ -90,8 +90,8 @@ private:
     struct Voice {
         double start = 0;
         double length = 0;
-        double pausedAt = -1;   // clock value when paused, -1 while running
-        double pausedTotal = 0; // seconds spent paused
+        double pausedAt = -1;    // clock value when paused, -1 while running
+        double pausedTotal = 0;  // seconds spent paused
         bool loop = false;
         float volume = 1;
         bool stopped = false;

@@ -39,8 +39,8 @@ private:
 
     int freq_ = 0;
     unsigned short format_ = 0;
-    int channels_ = 0;  // speaker channels
-    std::vector<VoiceId> owner_;          // per mixer channel: the voice on it (0 = free)
+    int channels_ = 0;            // speaker channels
+    std::vector<VoiceId> owner_;  // per mixer channel: the voice on it (0 = free)
     std::unordered_map<VoiceId, int> voices_;
     std::unordered_map<VoiceId, bool> userPaused_;
     bool suspended_ = false;

@@ -90,9 +90,8 @@ long App::run(long maxFrames, const std::function<bool()>& beforeFrame) {
 
 SDL_Surface* scaleSurface(SDL_Surface* src, float scale) {
     if (!src || !(scale > 0)) return nullptr;
-    SDL_Surface* in = src->format->format == SDL_PIXELFORMAT_RGBA32
-                          ? src
-                          : SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_Surface* in =
+        src->format->format == SDL_PIXELFORMAT_RGBA32 ? src : SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
     if (!in) return nullptr;
     int w = std::max(1, static_cast<int>(std::lround(in->w * static_cast<double>(scale))));
     int h = std::max(1, static_cast<int>(std::lround(in->h * static_cast<double>(scale))));
@@ -124,8 +123,7 @@ SDL_Surface* scaleSurface(SDL_Surface* src, float scale) {
             for (int y = 0; y < h; ++y) {
                 const Uint8* s = srcRow(static_cast<int>(static_cast<long long>(y) * in->h / h));
                 Uint8* d = dstRow(y);
-                for (int x = 0; x < w; ++x)
-                    std::copy_n(s + static_cast<long long>(x) * in->w / w * 4, 4, d + x * 4);
+                for (int x = 0; x < w; ++x) std::copy_n(s + static_cast<long long>(x) * in->w / w * 4, 4, d + x * 4);
             }
         }
     }

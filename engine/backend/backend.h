@@ -22,11 +22,11 @@ namespace eng {
 
 struct BackendConfig {
     bool headless = false;
-    int width = 540;   // window size in window units (off-screen: pixels)
+    int width = 540;  // window size in window units (off-screen: pixels)
     int height = 960;
     std::string title = "Wordsight";
-    bool audio = true;            // open a sound device (window only; headless records)
-    std::string screenshotDir;    // where F12 saves its pictures (empty: the working folder)
+    bool audio = true;          // open a sound device (window only; headless records)
+    std::string screenshotDir;  // where F12 saves its pictures (empty: the working folder)
     // Window only: "auto", "software" or "accelerated" (engine/backend/renderer_choice.h).
     std::string renderer = "auto";
     // Window only: the file that keeps the window's place between runs (empty: none kept), and

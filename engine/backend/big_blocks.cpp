@@ -24,7 +24,7 @@ size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 struct BigBlocks::State {
     char* base = nullptr;
     size_t capacity = 0;
-    size_t top = 0;  // never handed out beyond this offset
+    size_t top = 0;                            // never handed out beyond this offset
     std::map<size_t, size_t> spans;            // free: offset -> length, merged with neighbours
     std::unordered_map<size_t, size_t> sizes;  // handed out: offset -> length
     size_t inUse = 0;
@@ -98,8 +98,8 @@ struct BigBlocks::State {
 
 BigBlocks::BigBlocks(size_t capacity) : s_(new State) {
     capacity = roundUp(capacity, kHugePage);
-    void* raw = mmap(nullptr, capacity + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                     -1, 0);
+    void* raw =
+        mmap(nullptr, capacity + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (raw == MAP_FAILED) return;
     auto start = reinterpret_cast<std::uintptr_t>(raw);
     auto aligned = roundUp(start, kHugePage);

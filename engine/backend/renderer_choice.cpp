@@ -120,8 +120,8 @@ RendererChoice createWindowRenderer(SDL_Window* window, const std::string& wante
     if (!logged) {
         logged = true;
         Log::info(std::string("renderer: ") +
-                  (c.software ? "software, on the window's surface" : rendererName(c.renderer) + ", accelerated") + " (" +
-                  c.reason + ")");
+                  (c.software ? "software, on the window's surface" : rendererName(c.renderer) + ", accelerated") +
+                  " (" + c.reason + ")");
     }
     return c;
 }

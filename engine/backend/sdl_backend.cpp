@@ -263,8 +263,8 @@ void SdlBackend::handleEvent(const SDL_Event& ev) {
             break;
         case SDL_MOUSEMOTION:
             if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
-            in.pointer({PointerEvent::Type::Move,
-                        toPixels(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y))});
+            in.pointer(
+                {PointerEvent::Type::Move, toPixels(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y))});
             break;
         case SDL_MOUSEWHEEL: {
             if (ev.wheel.which == SDL_TOUCH_MOUSEID) break;

@@ -26,11 +26,11 @@ struct WindowFrame {
 };
 
 struct PlaceRequest {
-    std::vector<WindowRect> usable;  // usable area of each display (taskbars and panels left out)
-    int display = 0;                 // where a window without a remembered place opens
-    int width = 540, height = 960;   // wanted size of the window's inside
+    std::vector<WindowRect> usable;        // usable area of each display (taskbars and panels left out)
+    int display = 0;                       // where a window without a remembered place opens
+    int width = 540, height = 960;         // wanted size of the window's inside
     std::optional<WindowRect> remembered;  // last run's place, if any
-    bool sizeGiven = false;          // the size was asked for (--size): it wins over the remembered one
+    bool sizeGiven = false;                // the size was asked for (--size): it wins over the remembered one
     WindowFrame frame;
 };
 

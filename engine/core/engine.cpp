@@ -190,8 +190,7 @@ void Engine::processDestroy() {
             Object* o = c->object_;
             if (o->pendingDestroy_) continue;  // goes with its object
             destroyComponentNow(c);
-            auto it = std::find_if(o->components_.begin(), o->components_.end(),
-                                   [&](auto& p) { return p.get() == c; });
+            auto it = std::find_if(o->components_.begin(), o->components_.end(), [&](auto& p) { return p.get() == c; });
             if (it != o->components_.end()) o->components_.erase(it);
         }
         auto objs = std::move(destroyObjects_);
@@ -341,8 +340,8 @@ void Engine::post(std::function<void()> fn) {
 // --- delayed calls ---
 
 void Engine::addInvoke(Component* c, std::string name, double delay, double repeat, std::function<void()> fn) {
-    invokes_.push_back({c, c->lifeToken(), std::move(name), time_.time + std::max(0.0, delay), repeat,
-                        ++invokeSeq_, std::move(fn)});
+    invokes_.push_back(
+        {c, c->lifeToken(), std::move(name), time_.time + std::max(0.0, delay), repeat, ++invokeSeq_, std::move(fn)});
 }
 
 void Engine::cancelInvoke(const Component* c, std::string_view name, bool all) {
@@ -435,8 +434,7 @@ void Engine::resumeRoutines(WaitKind phase) {
             case WaitKind::EndOfFrame: ready = phase == WaitKind::EndOfFrame; break;
             case WaitKind::NextFrame: ready = phase == WaitKind::NextFrame && e.waitFrame < time_.frameCount; break;
             case WaitKind::Seconds:
-                ready = phase == WaitKind::NextFrame && e.waitFrame < time_.frameCount &&
-                        time_.time + kEps >= e.until;
+                ready = phase == WaitKind::NextFrame && e.waitFrame < time_.frameCount && time_.time + kEps >= e.until;
                 break;
             case WaitKind::RealSeconds:
                 ready = phase == WaitKind::NextFrame && e.waitFrame < time_.frameCount &&

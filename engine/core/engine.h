@@ -120,7 +120,7 @@ public:
 
     // Hooks the UI and backends attach to the frame.
     std::function<void()> onRender;
-    Notification<> onEndOfFrame;  // after destruction: the store commits here
+    Notification<> onEndOfFrame;    // after destruction: the store commits here
     Notification<> onBeforeUpdate;  // after fixed steps, before start/update: input dispatch
 
     // Application lifetime, forwarded to every component.

@@ -2,8 +2,8 @@
 // Multicast notification with removable handlers. A handler is known by the token add() returned
 // or by (object, member function), so removing "that handler" works like a delegate's -=.
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>

@@ -48,10 +48,8 @@ void Component::invoke(std::string name, float delaySeconds, std::function<void(
     Engine::current().addInvoke(this, std::move(name), delaySeconds, 0, std::move(fn));
 }
 
-void Component::invokeRepeating(std::string name, float delaySeconds, float repeatSeconds,
-                                std::function<void()> fn) {
-    Engine::current().addInvoke(this, std::move(name), delaySeconds, std::max(repeatSeconds, 0.0001f),
-                                std::move(fn));
+void Component::invokeRepeating(std::string name, float delaySeconds, float repeatSeconds, std::function<void()> fn) {
+    Engine::current().addInvoke(this, std::move(name), delaySeconds, std::max(repeatSeconds, 0.0001f), std::move(fn));
 }
 
 void Component::cancelInvoke(std::string_view name) { Engine::current().cancelInvoke(this, name, false); }

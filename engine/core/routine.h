@@ -20,9 +20,7 @@ public:
     struct promise_type {
         // User-declared so GCC 12 does not aggregate-initialise the promise from the arguments.
         promise_type() {}
-        Routine get_return_object() {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
-        }
+        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }

@@ -60,7 +60,8 @@ std::string schemeOf(const std::string& url) {
 std::string guessType(const std::string& url) {
     auto dot = url.rfind('.');
     std::string ext = dot == std::string::npos ? "" : url.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (ext == "json") return "application/json";
     if (ext == "xml") return "application/xml";
     if (ext == "png") return "image/png";

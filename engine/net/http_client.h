@@ -56,7 +56,9 @@ public:
     static HttpClient& shared();
     static void shutdownShared();
 
-    HttpRequestId get(const std::string& url, Callback callback) { return get(url, HttpOptions{}, std::move(callback)); }
+    HttpRequestId get(const std::string& url, Callback callback) {
+        return get(url, HttpOptions{}, std::move(callback));
+    }
     HttpRequestId get(const std::string& url, const HttpOptions& options, Callback callback);
     // Downloads a picture and decodes it (RGBA32) on the worker; the texture is null when it fails.
     HttpRequestId downloadTexture(const std::string& url, TextureCallback callback,

@@ -137,7 +137,7 @@ KeyValueStore::KeyValueStore(const std::string& filePath) : path_(filePath) { op
 KeyValueStore::~KeyValueStore() {
     unhook();
     if (db_ && hasPendingWrites()) sqlite3_busy_timeout(db_, kCloseBusyMs);  // not a frame any more
-    retryEngine_ = nullptr;  // a last try whatever the schedule
+    retryEngine_ = nullptr;                                                  // a last try whatever the schedule
     commit();
     abandonBackup();
     closeDb();
@@ -212,8 +212,8 @@ bool KeyValueStore::tryOpen(std::string& error, bool& damaged, int& rc, Values* 
     closeDb();
     struct stat st;
     const bool fresh = stat(path_.c_str(), &st) != 0 || st.st_size == 0;
-    rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                         nullptr);
+    rc =
+        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto fail = [&](int code, std::string what) {
         rc = code;
         error = std::move(what);
@@ -576,7 +576,8 @@ void KeyValueStore::commit() {
 
 void KeyValueStore::writeUnsaved() {
     if (!unsavedDirty_) return;
-    nlohmann::json j = {{"clear", clearPending_}, {"set", nlohmann::json::object()}, {"delete", nlohmann::json::array()}};
+    nlohmann::json j = {
+        {"clear", clearPending_}, {"set", nlohmann::json::object()}, {"delete", nlohmann::json::array()}};
     for (auto& [key, change] : pending_) {
         if (std::holds_alternative<std::monostate>(change)) {
             j["delete"].push_back(key);
@@ -687,8 +688,8 @@ std::string KeyValueStore::writeBackupFile(sqlite3* copy, const std::string& tar
         if (!f) {
             why = "cannot create " + tmp;
         } else {
-            if (std::fwrite(bytes, 1, static_cast<size_t>(size), f) != static_cast<size_t>(size) || std::fflush(f) != 0 ||
-                ::fsync(::fileno(f)) != 0)
+            if (std::fwrite(bytes, 1, static_cast<size_t>(size), f) != static_cast<size_t>(size) ||
+                std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0)
                 why = "cannot write " + tmp;
             std::fclose(f);
         }
@@ -737,7 +738,8 @@ void KeyValueStore::stepBackup(double budgetSeconds) {
     const auto start = Clock::now();
     const auto spent = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     if (backupPhase_ == BackupPhase::Idle) {
-        if (sqlite3_open_v2(":memory:", &backupDest_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(":memory:", &backupDest_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK)
             return giveUp("out of memory");
         backup_ = sqlite3_backup_init(backupDest_, "main", db_, "main");
         if (!backup_) return giveUp(sqlite3_errmsg(backupDest_));

@@ -11,7 +11,20 @@
 
 namespace eng::ui {
 
-enum class Ease { Linear, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCubic, InSine, OutSine, InOutSine, InBack, OutBack };
+enum class Ease {
+    Linear,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    InCubic,
+    OutCubic,
+    InOutCubic,
+    InSine,
+    OutSine,
+    InOutSine,
+    InBack,
+    OutBack
+};
 // Maps 0..1 to the eased 0..1 (the back curves overshoot); 0 and 1 map exactly to 0 and 1.
 float applyEase(Ease e, float t);
 

@@ -12,8 +12,8 @@ class Renderer2D;
 
 // What a graphic gets to draw itself with.
 struct DrawContext {
-    Placement place;   // where the object is
-    float alpha = 1;   // canvas-group opacity from above
+    Placement place;  // where the object is
+    float alpha = 1;  // canvas-group opacity from above
 };
 
 class Graphic : public UiBehaviour {

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
-#include <condition_variable>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -97,10 +97,10 @@ namespace {
 constexpr int kMaxPrefabDepth = 8;
 
 // Keys a node may carry; anything else is a typo worth reporting.
-const std::set<std::string> kNodeKeys = {"name",   "active",     "rect",   "style",       "image",     "rawImage", "canvasScaler",
-                                         "label",  "richLabel",  "button", "canvas",      "canvasGroup", "layout",
-                                         "layoutElement", "scrollView", "animator", "components", "prefab", "children",
-                                         "comment"};
+const std::set<std::string> kNodeKeys = {"name",     "active",       "rect",   "style",         "image",
+                                         "rawImage", "canvasScaler", "label",  "richLabel",     "button",
+                                         "canvas",   "canvasGroup",  "layout", "layoutElement", "scrollView",
+                                         "animator", "components",   "prefab", "children",      "comment"};
 
 struct Pending {
     // Second pass: references resolve once the whole tree exists.
@@ -163,10 +163,10 @@ private:
 
     static std::optional<TextAnchor> anchor(const std::string& s) {
         static const std::map<std::string, TextAnchor> names = {
-            {"UpperLeft", TextAnchor::UpperLeft},     {"UpperCenter", TextAnchor::UpperCenter},
-            {"UpperRight", TextAnchor::UpperRight},   {"MiddleLeft", TextAnchor::MiddleLeft},
+            {"UpperLeft", TextAnchor::UpperLeft},       {"UpperCenter", TextAnchor::UpperCenter},
+            {"UpperRight", TextAnchor::UpperRight},     {"MiddleLeft", TextAnchor::MiddleLeft},
             {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
-            {"LowerLeft", TextAnchor::LowerLeft},     {"LowerCenter", TextAnchor::LowerCenter},
+            {"LowerLeft", TextAnchor::LowerLeft},       {"LowerCenter", TextAnchor::LowerCenter},
             {"LowerRight", TextAnchor::LowerRight}};
         auto it = names.find(s);
         if (it == names.end()) return std::nullopt;
@@ -175,10 +175,10 @@ private:
 
     static std::optional<Ease> ease(const std::string& s) {
         static const std::map<std::string, Ease> names = {
-            {"Linear", Ease::Linear},       {"InQuad", Ease::InQuad},       {"OutQuad", Ease::OutQuad},
-            {"InOutQuad", Ease::InOutQuad}, {"InCubic", Ease::InCubic},     {"OutCubic", Ease::OutCubic},
-            {"InOutCubic", Ease::InOutCubic}, {"InSine", Ease::InSine},     {"OutSine", Ease::OutSine},
-            {"InOutSine", Ease::InOutSine}, {"InBack", Ease::InBack},       {"OutBack", Ease::OutBack}};
+            {"Linear", Ease::Linear},         {"InQuad", Ease::InQuad},   {"OutQuad", Ease::OutQuad},
+            {"InOutQuad", Ease::InOutQuad},   {"InCubic", Ease::InCubic}, {"OutCubic", Ease::OutCubic},
+            {"InOutCubic", Ease::InOutCubic}, {"InSine", Ease::InSine},   {"OutSine", Ease::OutSine},
+            {"InOutSine", Ease::InOutSine},   {"InBack", Ease::InBack},   {"OutBack", Ease::OutBack}};
         auto it = names.find(s);
         if (it == names.end()) return std::nullopt;
         return it->second;
@@ -194,7 +194,8 @@ private:
         auto st = n.find("style");
         if (st == n.end()) return own;
         std::vector<std::string> names;
-        if (st->is_string()) names.push_back(st->get<std::string>());
+        if (st->is_string())
+            names.push_back(st->get<std::string>());
         else if (st->is_array())
             for (auto& s : *st)
                 if (s.is_string()) names.push_back(s.get<std::string>());
@@ -224,8 +225,10 @@ private:
         for (auto& [key, value] : n.items())
             if (!kNodeKeys.count(key)) error(where, "unknown key '" + key + "'");
         if (auto a = n.find("active"); a != n.end()) {
-            if (a->is_boolean()) o.setActive(a->get<bool>());
-            else error(where, "\"active\" must be true or false");
+            if (a->is_boolean())
+                o.setActive(a->get<bool>());
+            else
+                error(where, "\"active\" must be true or false");
         }
         if (auto r = n.find("rect"); r != n.end()) rect(o, *r, where);
 
@@ -285,7 +288,8 @@ private:
             return false;
         }
         if (depth >= kMaxPrefabDepth) {
-            error(where, "prefabs nest deeper than " + std::to_string(kMaxPrefabDepth) + " (a prefab that includes itself?)");
+            error(where,
+                  "prefabs nest deeper than " + std::to_string(kMaxPrefabDepth) + " (a prefab that includes itself?)");
             return false;
         }
         std::string path = p.get<std::string>();
@@ -324,14 +328,22 @@ private:
         if (r.value("stretch", false)) t.stretch();
         for (auto& [key, v] : r.items()) {
             bool ok = true;
-            if (key == "stretch") ok = v.is_boolean();
-            else if (key == "anchor") ok = vec2(v, [&](Vec2 a) { t.anchorMin = t.anchorMax = a; });
-            else if (key == "anchorMin") ok = vec2(v, [&](Vec2 a) { t.anchorMin = a; });
-            else if (key == "anchorMax") ok = vec2(v, [&](Vec2 a) { t.anchorMax = a; });
-            else if (key == "pivot") ok = vec2(v, [&](Vec2 a) { t.pivot = a; });
-            else if (key == "pos") ok = vec2(v, [&](Vec2 a) { t.anchoredPosition = a; });
-            else if (key == "size") ok = vec2(v, [&](Vec2 a) { t.sizeDelta = a; });
-            else if (key == "scale") ok = vec2(v, [&](Vec2 a) { t.localScale = a; });
+            if (key == "stretch")
+                ok = v.is_boolean();
+            else if (key == "anchor")
+                ok = vec2(v, [&](Vec2 a) { t.anchorMin = t.anchorMax = a; });
+            else if (key == "anchorMin")
+                ok = vec2(v, [&](Vec2 a) { t.anchorMin = a; });
+            else if (key == "anchorMax")
+                ok = vec2(v, [&](Vec2 a) { t.anchorMax = a; });
+            else if (key == "pivot")
+                ok = vec2(v, [&](Vec2 a) { t.pivot = a; });
+            else if (key == "pos")
+                ok = vec2(v, [&](Vec2 a) { t.anchoredPosition = a; });
+            else if (key == "size")
+                ok = vec2(v, [&](Vec2 a) { t.sizeDelta = a; });
+            else if (key == "scale")
+                ok = vec2(v, [&](Vec2 a) { t.localScale = a; });
             else if (key == "rotation") {
                 ok = v.is_number();
                 if (ok) t.rotation = v.get<float>();
@@ -339,7 +351,8 @@ private:
                 error(where, "unknown rect key '" + key + "'");
                 continue;
             }
-            if (!ok) error(where, "rect \"" + key + "\" has the wrong form (a pair of numbers, or a number for rotation)");
+            if (!ok)
+                error(where, "rect \"" + key + "\" has the wrong form (a pair of numbers, or a number for rotation)");
         }
     }
 
@@ -353,8 +366,10 @@ private:
         for (auto& [key, v] : block.items()) {
             if (key == "comment") continue;
             int r = each(key, v);  // 1 ok, 0 wrong form, -1 unknown key
-            if (r < 0) error(where, std::string("unknown ") + widget + " key '" + key + "'");
-            else if (r == 0) error(where, std::string(widget) + " \"" + key + "\" has the wrong form");
+            if (r < 0)
+                error(where, std::string("unknown ") + widget + " key '" + key + "'");
+            else if (r == 0)
+                error(where, std::string(widget) + " \"" + key + "\" has the wrong form");
         }
     }
 
@@ -405,7 +420,9 @@ private:
     }
 
     int graphicKey(Graphic& g, const std::string& k, const json& v, const std::string& where) {
-        if (k == "color") return setColor(v, [&](Color c) { g.setColor(c); }, where);
+        if (k == "color")
+            return setColor(
+                v, [&](Color c) { g.setColor(c); }, where);
         if (k == "alpha") return v.is_number() ? 1 : 0;  // applied after the colour (keys come sorted)
         if (k == "raycast") return v.is_boolean() ? (g.setRaycastTarget(v.get<bool>()), 1) : 0;
         return -1;
@@ -415,8 +432,10 @@ private:
         const std::string t = v.get<std::string>();
         TagSupport& tags = LayoutRegistry::instance().tags;
         if (tags.exists && !tags.exists(t, target)) error(where, "missing string-table tag '" + t + "'");
-        if (tags.attach) tags.attach(o, t, target);
-        else error(where, "\"tag\" needs the game's localization (no tag support registered)");
+        if (tags.attach)
+            tags.attach(o, t, target);
+        else
+            error(where, "\"tag\" needs the game's localization (no tag support registered)");
     }
 
     void image(Object& o, const json& b, const std::string& where) {
@@ -435,10 +454,14 @@ private:
             if (k == "type") {
                 if (!v.is_string()) return 0;
                 std::string t = v.get<std::string>();
-                if (t == "simple") img->setType(ImageType::Simple);
-                else if (t == "sliced") img->setType(ImageType::Sliced);
-                else if (t == "filled") img->setType(ImageType::Filled);
-                else return 0;
+                if (t == "simple")
+                    img->setType(ImageType::Simple);
+                else if (t == "sliced")
+                    img->setType(ImageType::Sliced);
+                else if (t == "filled")
+                    img->setType(ImageType::Filled);
+                else
+                    return 0;
                 return 1;
             }
             if (k == "fillAmount") return v.is_number() ? (img->setFillAmount(v.get<float>()), 1) : 0;
@@ -446,11 +469,16 @@ private:
             if (k == "fillOrigin") {
                 if (!v.is_string()) return 0;
                 std::string s = v.get<std::string>();
-                if (s == "bottom") img->setFillOrigin(FillOrigin::Bottom);
-                else if (s == "right") img->setFillOrigin(FillOrigin::Right);
-                else if (s == "top") img->setFillOrigin(FillOrigin::Top);
-                else if (s == "left") img->setFillOrigin(FillOrigin::Left);
-                else return 0;
+                if (s == "bottom")
+                    img->setFillOrigin(FillOrigin::Bottom);
+                else if (s == "right")
+                    img->setFillOrigin(FillOrigin::Right);
+                else if (s == "top")
+                    img->setFillOrigin(FillOrigin::Top);
+                else if (s == "left")
+                    img->setFillOrigin(FillOrigin::Left);
+                else
+                    return 0;
                 return 1;
             }
             if (k == "preserveAspect") return v.is_boolean() ? (img->setPreserveAspect(v.get<bool>()), 1) : 0;
@@ -464,7 +492,8 @@ private:
 
     void rawImage(Object& o, const json& b, const std::string& where) {
         auto* img = o.addComponent<RawImage>();
-        keys(b, where, "rawImage", [&](const std::string& k, const json& v) -> int { return graphicKey(*img, k, v, where); });
+        keys(b, where, "rawImage",
+             [&](const std::string& k, const json& v) -> int { return graphicKey(*img, k, v, where); });
         if (b.is_object()) applyAlpha(*img, b);
     }
 
@@ -475,36 +504,37 @@ private:
         float size = l->fontSize();
         bool bestFit = false;
         float bestFitMin = -1;
-        keys(b, where, target == TagTarget::Label ? "label" : "richLabel", [&](const std::string& k, const json& v) -> int {
-            if (int r = graphicKey(*l, k, v, where); r >= 0) return r;
-            if (k == "text") return v.is_string() ? (l->setText(v.get<std::string>()), 1) : 0;
-            if (k == "tag") return v.is_string() ? (tagName = v.get<std::string>(), 1) : 0;
-            if (k == "font") return v.is_string() ? (l->setFont(v.get<std::string>()), 1) : 0;
-            if (k == "size") return v.is_number() ? (size = v.get<float>(), 1) : 0;
-            if (k == "bold") return v.is_boolean() ? (l->setBold(v.get<bool>()), 1) : 0;
-            if (k == "italic") return v.is_boolean() ? (l->setItalic(v.get<bool>()), 1) : 0;
-            if (k == "wrap") return v.is_boolean() ? (l->setWrap(v.get<bool>()), 1) : 0;
-            if (k == "lineSpacing") return v.is_number() ? (l->setLineSpacing(v.get<float>()), 1) : 0;
-            if (k == "align") {
-                auto a = v.is_string() ? anchor(v.get<std::string>()) : std::nullopt;
-                return a ? (l->setAlignment(*a), 1) : 0;
-            }
-            if (k == "bestFit") {
-                // true: down to 40 % of the size; a number: down to that size.
-                if (v.is_boolean()) return bestFit = v.get<bool>(), 1;
-                if (v.is_number()) return bestFit = true, bestFitMin = v.get<float>(), 1;
-                return 0;
-            }
-            if (k == "outline") {
-                if (!v.is_object() || !v.contains("width") || !v["width"].is_number()) return 0;
-                Color c = Color::black();
-                if (v.contains("color"))
-                    if (auto cc = color(v["color"])) c = *cc;
-                l->setOutline(c, v["width"].get<float>());
-                return 1;
-            }
-            return -1;
-        });
+        keys(b, where, target == TagTarget::Label ? "label" : "richLabel",
+             [&](const std::string& k, const json& v) -> int {
+                 if (int r = graphicKey(*l, k, v, where); r >= 0) return r;
+                 if (k == "text") return v.is_string() ? (l->setText(v.get<std::string>()), 1) : 0;
+                 if (k == "tag") return v.is_string() ? (tagName = v.get<std::string>(), 1) : 0;
+                 if (k == "font") return v.is_string() ? (l->setFont(v.get<std::string>()), 1) : 0;
+                 if (k == "size") return v.is_number() ? (size = v.get<float>(), 1) : 0;
+                 if (k == "bold") return v.is_boolean() ? (l->setBold(v.get<bool>()), 1) : 0;
+                 if (k == "italic") return v.is_boolean() ? (l->setItalic(v.get<bool>()), 1) : 0;
+                 if (k == "wrap") return v.is_boolean() ? (l->setWrap(v.get<bool>()), 1) : 0;
+                 if (k == "lineSpacing") return v.is_number() ? (l->setLineSpacing(v.get<float>()), 1) : 0;
+                 if (k == "align") {
+                     auto a = v.is_string() ? anchor(v.get<std::string>()) : std::nullopt;
+                     return a ? (l->setAlignment(*a), 1) : 0;
+                 }
+                 if (k == "bestFit") {
+                     // true: down to 40 % of the size; a number: down to that size.
+                     if (v.is_boolean()) return bestFit = v.get<bool>(), 1;
+                     if (v.is_number()) return bestFit = true, bestFitMin = v.get<float>(), 1;
+                     return 0;
+                 }
+                 if (k == "outline") {
+                     if (!v.is_object() || !v.contains("width") || !v["width"].is_number()) return 0;
+                     Color c = Color::black();
+                     if (v.contains("color"))
+                         if (auto cc = color(v["color"])) c = *cc;
+                     l->setOutline(c, v["width"].get<float>());
+                     return 1;
+                 }
+                 return -1;
+             });
         l->setFontSize(size);
         if (b.is_object()) applyAlpha(*l, b);
         if (bestFit) l->setBestFit(true, bestFitMin > 0 ? bestFitMin : size * 0.4f);
@@ -514,8 +544,10 @@ private:
     void layoutGroup(Object& o, const json& b, const std::string& where) {
         std::string dir = b.is_object() ? b.value("direction", std::string("vertical")) : "vertical";
         LayoutGroup* g = nullptr;
-        if (dir == "horizontal") g = o.addComponent<HorizontalLayoutGroup>();
-        else if (dir == "vertical") g = o.addComponent<VerticalLayoutGroup>();
+        if (dir == "horizontal")
+            g = o.addComponent<HorizontalLayoutGroup>();
+        else if (dir == "vertical")
+            g = o.addComponent<VerticalLayoutGroup>();
         else {
             error(where, "layout \"direction\" must be horizontal or vertical");
             return;
@@ -585,31 +617,44 @@ private:
             if (k == "transition") {
                 if (!v.is_string()) return 0;
                 std::string t = v.get<std::string>();
-                if (t == "none") btn->setTransition(ButtonTransition::None);
-                else if (t == "tint") btn->setTransition(ButtonTransition::ColorTint);
-                else if (t == "scale") btn->setTransition(ButtonTransition::Scale);
-                else return 0;
+                if (t == "none")
+                    btn->setTransition(ButtonTransition::None);
+                else if (t == "tint")
+                    btn->setTransition(ButtonTransition::ColorTint);
+                else if (t == "scale")
+                    btn->setTransition(ButtonTransition::Scale);
+                else
+                    return 0;
                 return 1;
             }
             if (k == "pressedScale") return v.is_number() ? (btn->pressedScale = v.get<float>(), 1) : 0;
-            if (k == "normalColor") return setColor(v, [&](Color c) { btn->normalColor = c; }, where);
-            if (k == "pressedColor") return setColor(v, [&](Color c) { btn->pressedColor = c; }, where);
-            if (k == "disabledColor") return setColor(v, [&](Color c) { btn->disabledColor = c; }, where);
+            if (k == "normalColor")
+                return setColor(
+                    v, [&](Color c) { btn->normalColor = c; }, where);
+            if (k == "pressedColor")
+                return setColor(
+                    v, [&](Color c) { btn->pressedColor = c; }, where);
+            if (k == "disabledColor")
+                return setColor(
+                    v, [&](Color c) { btn->disabledColor = c; }, where);
             if (k == "interactable") return v.is_boolean() ? (btn->setInteractable(v.get<bool>()), 1) : 0;
             if (k == "target") {
                 if (!v.is_string()) return 0;
                 std::string path = v.get<std::string>();
                 pending_.push_back({[this, btn, path, where, &o] {
                     if (Object* t = resolve(o, path, where)) {
-                        if (auto* g = t->getComponent<Graphic>()) btn->setTargetGraphic(g);
-                        else error(where, "button target '" + path + "' has no graphic");
+                        if (auto* g = t->getComponent<Graphic>())
+                            btn->setTargetGraphic(g);
+                        else
+                            error(where, "button target '" + path + "' has no graphic");
                     }
                 }});
                 return 1;
             }
             if (k == "onClick") {
                 std::vector<std::string> names;
-                if (v.is_string()) names.push_back(v.get<std::string>());
+                if (v.is_string())
+                    names.push_back(v.get<std::string>());
                 else if (v.is_array()) {
                     for (auto& x : v) {
                         if (!x.is_string()) return 0;
@@ -659,7 +704,8 @@ private:
                 }
             }
         }
-        error(where, "no handler '" + spec + "' on " + (elsewhere ? "'" + path + "'" : std::string("this object or above it in the layout")));
+        error(where, "no handler '" + spec + "' on " +
+                         (elsewhere ? "'" + path + "'" : std::string("this object or above it in the layout")));
     }
 
     void animator(Object& o, const json& b, const std::string& where) {
@@ -689,7 +735,8 @@ private:
         });
         std::set<std::string> states;
         if (auto s = b.find("states"); s != b.end()) {
-            if (!s->is_array()) error(where, "animator \"states\" must be a list");
+            if (!s->is_array())
+                error(where, "animator \"states\" must be a list");
             else
                 for (auto& st : *s) {
                     std::string name = st.is_object() ? st.value("name", std::string()) : std::string();
@@ -709,7 +756,8 @@ private:
             }
         }
         if (auto t = b.find("transitions"); t != b.end()) {
-            if (!t->is_array()) error(where, "animator \"transitions\" must be a list");
+            if (!t->is_array())
+                error(where, "animator \"transitions\" must be a list");
             else
                 for (auto& tr : *t) {
                     std::string trigger = tr.is_object() ? tr.value("trigger", std::string()) : std::string();
@@ -723,8 +771,10 @@ private:
                 }
         }
         if (auto d = b.find("default"); d != b.end()) {
-            if (!d->is_string() || !states.count(d->get<std::string>())) error(where, "animator \"default\" is not one of its states");
-            else a->setDefaultState(d->get<std::string>());
+            if (!d->is_string() || !states.count(d->get<std::string>()))
+                error(where, "animator \"default\" is not one of its states");
+            else
+                a->setDefaultState(d->get<std::string>());
         }
     }
 
@@ -752,7 +802,8 @@ private:
             std::string prop = t.is_object() ? t.value("property", std::string()) : std::string();
             auto p = props.find(prop);
             if (p == props.end()) {
-                error(where, "clip '" + clip->name + "': property '" + prop + "' is not position, scale, rotation, opacity or size");
+                error(where, "clip '" + clip->name + "': property '" + prop +
+                                 "' is not position, scale, rotation, opacity or size");
                 continue;
             }
             const bool scalar = p->second == AnimProperty::Rotation || p->second == AnimProperty::Opacity;
@@ -773,8 +824,10 @@ private:
                     key.value = {k[1].get<float>(), scalar ? 0.f : k[2].get<float>()};
                     if (k.size() == nums + 1) {
                         auto e = k[nums].is_string() ? ease(k[nums].get<std::string>()) : std::nullopt;
-                        if (e) key.ease = *e;
-                        else ok = false;
+                        if (e)
+                            key.ease = *e;
+                        else
+                            ok = false;
                     }
                 }
                 if (!ok) {
@@ -843,7 +896,12 @@ private:
     class Reader : public FieldReader {
     public:
         Reader(Builder& b, Object& o, json v, std::string where, std::string field, std::string kind)
-            : b_(b), o_(o), v_(std::move(v)), where_(std::move(where)), field_(std::move(field)), kind_(std::move(kind)) {}
+            : b_(b),
+              o_(o),
+              v_(std::move(v)),
+              where_(std::move(where)),
+              field_(std::move(field)),
+              kind_(std::move(kind)) {}
         std::optional<double> number() const override {
             if (v_.is_number()) return v_.get<double>();
             return wrong();

@@ -15,8 +15,8 @@ class Object;
 namespace eng::ui {
 
 struct LayoutError {
-    std::string file;     // the layout file
-    std::string object;   // path of the object below the layout's root ("" = the root)
+    std::string file;    // the layout file
+    std::string object;  // path of the object below the layout's root ("" = the root)
     std::string message;
     std::string text() const;
 };

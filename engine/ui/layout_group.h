@@ -14,7 +14,7 @@ struct Padding {
 class LayoutElement : public ComponentT<LayoutElement, UiBehaviour> {
 public:
     Kind uiKind() const override { return Kind::Element; }
-    float preferredWidth = -1;   // < 0: the child's current width
+    float preferredWidth = -1;  // < 0: the child's current width
     float preferredHeight = -1;
     bool ignoreLayout = false;
 };

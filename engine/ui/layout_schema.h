@@ -3,7 +3,8 @@
 // its authored fields and its handlers once,
 //
 //     static void describe(eng::ui::Schema<HomeScreen>& s) {
-//         s.field("levelLabel", &HomeScreen::levelLabel).handler("OnPlayButtonPressed", &HomeScreen::OnPlayButtonPressed);
+//         s.field("levelLabel", &HomeScreen::levelLabel).handler("OnPlayButtonPressed",
+//         &HomeScreen::OnPlayButtonPressed);
 //     }
 //
 // and is registered by name (`LayoutRegistry::instance().add<HomeScreen>("HomeScreen")`). A layout
@@ -105,15 +106,15 @@ public:
 
     // A member of C or of one of its bases.
     template <typename M, typename B>
-        requires std::is_base_of_v<B, C>
-    Schema& field(std::string name, M B::*member) {
+    requires std::is_base_of_v<B, C> Schema& field(std::string name, M B::*member) {
         FieldSpec f;
         f.name = std::move(name);
         f.kind = kindOf<M>();
         f.set = [member](Component& comp, const FieldReader& r) { read(static_cast<C&>(comp).*member, r); };
         s_.fields.push_back(std::move(f));
         if constexpr (isReference<M>()) {
-            s_.remaps.push_back([member](Component& comp, const CloneMap& m) { remapValue(static_cast<C&>(comp).*member, m); });
+            s_.remaps.push_back(
+                [member](Component& comp, const CloneMap& m) { remapValue(static_cast<C&>(comp).*member, m); });
         }
         return *this;
     }
@@ -129,8 +130,7 @@ public:
     }
 
     template <typename B>
-        requires std::is_base_of_v<B, C>
-    Schema& handler(std::string name, void (B::*method)()) {
+    requires std::is_base_of_v<B, C> Schema& handler(std::string name, void (B::*method)()) {
         s_.handlers.push_back({std::move(name), [method](Component& comp) { (static_cast<C&>(comp).*method)(); }});
         return *this;
     }
@@ -155,28 +155,43 @@ private:
 
     template <typename M>
     static constexpr bool isReference() {
-        if constexpr (IsVector<M>::value) return isReference<typename IsVector<M>::type>();
-        else return IsRef<M>::value || std::is_pointer_v<M>;
+        if constexpr (IsVector<M>::value)
+            return isReference<typename IsVector<M>::type>();
+        else
+            return IsRef<M>::value || std::is_pointer_v<M>;
     }
 
     template <typename M>
     static std::string kindOf() {
-        if constexpr (std::is_same_v<M, bool>) return "true or false";
-        else if constexpr (std::is_arithmetic_v<M>) return "number";
-        else if constexpr (std::is_same_v<M, std::string>) return "text";
-        else if constexpr (std::is_same_v<M, Color>) return "colour";
-        else if constexpr (std::is_same_v<M, Vec2>) return "[x, y]";
-        else if constexpr (std::is_same_v<M, std::shared_ptr<Sprite>>) return "picture path";
-        else if constexpr (std::is_same_v<M, std::shared_ptr<AudioClip>>) return "sound path";
-        else if constexpr (IsRef<M>::value) return targetKind<typename IsRef<M>::type>();
-        else if constexpr (std::is_pointer_v<M>) return targetKind<std::remove_pointer_t<M>>();
-        else if constexpr (IsVector<M>::value) return "list of " + kindOf<typename IsVector<M>::type>();
-        else static_assert(sizeof(M) == 0, "a layout cannot bind a field of this type");
+        if constexpr (std::is_same_v<M, bool>)
+            return "true or false";
+        else if constexpr (std::is_arithmetic_v<M>)
+            return "number";
+        else if constexpr (std::is_same_v<M, std::string>)
+            return "text";
+        else if constexpr (std::is_same_v<M, Color>)
+            return "colour";
+        else if constexpr (std::is_same_v<M, Vec2>)
+            return "[x, y]";
+        else if constexpr (std::is_same_v<M, std::shared_ptr<Sprite>>)
+            return "picture path";
+        else if constexpr (std::is_same_v<M, std::shared_ptr<AudioClip>>)
+            return "sound path";
+        else if constexpr (IsRef<M>::value)
+            return targetKind<typename IsRef<M>::type>();
+        else if constexpr (std::is_pointer_v<M>)
+            return targetKind<std::remove_pointer_t<M>>();
+        else if constexpr (IsVector<M>::value)
+            return "list of " + kindOf<typename IsVector<M>::type>();
+        else
+            static_assert(sizeof(M) == 0, "a layout cannot bind a field of this type");
     }
     template <typename T>
     static std::string targetKind() {
-        if constexpr (std::is_same_v<T, Object>) return "path to an object";
-        else return "path to an object with " + detail::prettyType(typeid(T));
+        if constexpr (std::is_same_v<T, Object>)
+            return "path to an object";
+        else
+            return "path to an object with " + detail::prettyType(typeid(T));
     }
 
     template <typename M>

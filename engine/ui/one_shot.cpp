@@ -5,8 +5,7 @@
 namespace eng::ui {
 
 void PlayOnceThenHide::start() {
-    if (auto* a = getComponent<Animator>())
-        a->onStateFinished.add([this](std::string) { object()->setActive(false); });
+    if (auto* a = getComponent<Animator>()) a->onStateFinished.add([this](std::string) { object()->setActive(false); });
 }
 
 }  // namespace eng::ui

@@ -68,7 +68,8 @@ void ParticleEmitter::simulate(float dt) {
     // spawning at the start of the step keeps the sequence independent of the frame length's phase.
     if (emitting_) {
         double t = dt;
-        if (settings.duration > 0 && emitTime_ + t > settings.duration) t = std::max(0.0, settings.duration - emitTime_);
+        if (settings.duration > 0 && emitTime_ + t > settings.duration)
+            t = std::max(0.0, settings.duration - emitTime_);
         emitTime_ += dt;
         emitCarry_ += settings.rate * t;
         // Frame times do not add up exactly: 20 frames of 0.05 s owe 10 particles, not 9.99.
@@ -127,8 +128,10 @@ void ParticleEmitter::draw(Renderer2D& r, const DrawContext& ctx) const {
             Affine rot{cs, sn, -sn, cs, at.x - cs * at.x + sn * at.y, at.y - sn * at.x - cs * at.y};
             pm = m * rot;
         }
-        if (settings.sprite && settings.sprite->texture) r.drawSprite(*settings.sprite, pm, dst, c);
-        else r.fillRect(pm, dst, c);
+        if (settings.sprite && settings.sprite->texture)
+            r.drawSprite(*settings.sprite, pm, dst, c);
+        else
+            r.fillRect(pm, dst, c);
     }
     r.popClip();
 }

@@ -173,7 +173,9 @@ SDL_Texture* Renderer2D::scaledCopy(const Texture& t, SDL_Texture* full, const S
             e.failed = true;
             return nullptr;
         }
-        auto work = [px = std::move(pixels), sw = src.w, sh = src.h, w, h] { return scaleForDrawing(px, sw, sh, w, h); };
+        auto work = [px = std::move(pixels), sw = src.w, sh = src.h, w, h] {
+            return scaleForDrawing(px, sw, sh, w, h);
+        };
         if (scaleOffFrame_) {
             // The frame that finds the copy ready draws with it; the worker asks for that frame.
             Engine* engine = Engine::hasCurrent() ? &Engine::current() : nullptr;
@@ -335,9 +337,7 @@ void Renderer2D::fillRect(const Affine& m, const LocalRect& r, Color c) {
     geometry(nullptr, v, 4, idx, 6);
 }
 
-void Renderer2D::fillScreenRect(Rect px, Color c) {
-    fillRect(Affine{}, LocalRect{px.x, px.y, px.w, px.h}, c);
-}
+void Renderer2D::fillScreenRect(Rect px, Color c) { fillRect(Affine{}, LocalRect{px.x, px.y, px.w, px.h}, c); }
 
 void Renderer2D::fillRoundedRect(Rect px, float radius, Color c) {
     if (!r_ || c.a <= 0) return;
@@ -369,8 +369,7 @@ void Renderer2D::fillRoundedRect(Rect px, float radius, Color c) {
              static_cast<int>(indices_.size()));
 }
 
-void Renderer2D::quad(SDL_Texture* t, float tw, float th, Rect src, const Affine& m, const LocalRect& dst,
-                      Color tint) {
+void Renderer2D::quad(SDL_Texture* t, float tw, float th, Rect src, const Affine& m, const LocalRect& dst, Color tint) {
     if (!r_ || !t || tint.a <= 0 || dst.w == 0 || dst.h == 0 || src.w <= 0 || src.h <= 0) return;
     SDL_Color k = sdlColor(tint);
     if (m.axisAligned()) {
@@ -528,7 +527,8 @@ void Renderer2D::drawRadial(const Sprite* s, const Affine& m, const LocalRect& d
         return;
     }
     SDL_Texture* tex = s && s->texture ? upload(*s->texture) : nullptr;
-    float tw = tex ? static_cast<float>(s->texture->width()) : 1, th = tex ? static_cast<float>(s->texture->height()) : 1;
+    float tw = tex ? static_cast<float>(s->texture->width()) : 1,
+          th = tex ? static_cast<float>(s->texture->height()) : 1;
     Rect sr = tex ? s->rect : Rect{0, 0, 1, 1};
     constexpr float kPi = 3.14159265358979f;
     float start = 0;

@@ -87,8 +87,8 @@ public:
                     bool clockwise, Color tint);
     // A laid-out text block with its top-left at `topLeft` (local design space, y up); block pixels
     // are divided by `scale` to get design units.
-    void drawText(const TextBlock& block, const Affine& m, Vec2 topLeft, float scale, Color color,
-                  float outlinePx = 0, Color outlineColor = Color::black());
+    void drawText(const TextBlock& block, const Affine& m, Vec2 topLeft, float scale, Color color, float outlinePx = 0,
+                  Color outlineColor = Color::black());
 
     // Clip in window pixels; nested pushes intersect.
     void pushClip(Rect px);

@@ -23,8 +23,9 @@ std::string pair(Vec2 v) { return num(v.x) + "," + num(v.y); }
 
 std::string rectText(const RectTransform& r) {
     const bool stretched = r.anchorMin == Vec2{0, 0} && r.anchorMax == Vec2{1, 1};
-    std::string s = stretched ? "stretch" : (r.anchorMin == r.anchorMax ? "anchor " + pair(r.anchorMin)
-                                                                        : "anchors " + pair(r.anchorMin) + "-" + pair(r.anchorMax));
+    std::string s = stretched ? "stretch"
+                              : (r.anchorMin == r.anchorMax ? "anchor " + pair(r.anchorMin)
+                                                            : "anchors " + pair(r.anchorMin) + "-" + pair(r.anchorMax));
     if (!(r.pivot == Vec2{0.5f, 0.5f})) s += " pivot " + pair(r.pivot);
     if (!(r.anchoredPosition == Vec2{0, 0})) s += " pos " + pair(r.anchoredPosition);
     if (!stretched || !(r.sizeDelta == Vec2{0, 0})) s += " size " + num(r.sizeDelta.x) + "x" + num(r.sizeDelta.y);

@@ -85,9 +85,8 @@ std::shared_ptr<Sprite> roundedRectSprite(const RoundedRectSpec& spec, const std
         s.width = s.height = 2 * border + 4;
         s.radius = border - s.stroke;
     }
-    auto sprite = Sprite::whole(
-        Texture::deferred(std::max(1, s.width), std::max(1, s.height), [s](SDL_Surface* surf) { paintRoundedRect(surf, s); },
-                          name));
+    auto sprite = Sprite::whole(Texture::deferred(
+        std::max(1, s.width), std::max(1, s.height), [s](SDL_Surface* surf) { paintRoundedRect(surf, s); }, name));
     if (border > 0)
         for (float& b : sprite->border) b = static_cast<float>(border);
     made[key] = sprite;

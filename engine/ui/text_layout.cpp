@@ -20,9 +20,7 @@ namespace {
 struct FontKey {
     std::string name;
     int px, style;
-    bool operator<(const FontKey& o) const {
-        return std::tie(name, px, style) < std::tie(o.name, o.px, o.style);
-    }
+    bool operator<(const FontKey& o) const { return std::tie(name, px, style) < std::tie(o.name, o.px, o.style); }
 };
 
 // SDL_ttf is loaded on the first font actually opened, not at program start: it and its shaping
@@ -50,7 +48,8 @@ std::string versions(const SharedLibrary& lib) {
     if (auto linked = reinterpret_cast<const SDL_version* (*)()>(lib.symbol("TTF_Linked_Version")))
         if (const SDL_version* l = linked())
             v += " " + std::to_string(l->major) + "." + std::to_string(l->minor) + "." + std::to_string(l->patch);
-    for (auto [fn, name] : {std::pair{"TTF_GetFreeTypeVersion", " FreeType "}, {"TTF_GetHarfBuzzVersion", " HarfBuzz "}})
+    for (auto [fn, name] :
+         {std::pair{"TTF_GetFreeTypeVersion", " FreeType "}, {"TTF_GetHarfBuzzVersion", " HarfBuzz "}})
         if (auto get = reinterpret_cast<void (*)(int*, int*, int*)>(lib.symbol(fn))) {
             int a = 0, b = 0, c = 0;
             get(&a, &b, &c);
@@ -340,7 +339,8 @@ TextBlock layoutWithFonts(const std::vector<TextRun>& runs, const TextLayoutPara
             lines.emplace_back();
             continue;
         }
-        if (t.kind == Token::Space && line.empty() && lines.size() > 1 && limit) continue;  // no leading space after a wrap
+        if (t.kind == Token::Space && line.empty() && lines.size() > 1 && limit)
+            continue;  // no leading space after a wrap
         // Try appending to the last piece of the same run.
         if (!line.empty() && line.back().run == t.run) {
             std::string joined = line.back().text + std::string(t.text);
@@ -348,7 +348,8 @@ TextBlock layoutWithFonts(const std::vector<TextRun>& runs, const TextLayoutPara
             if (limit && t.kind == Token::Word && lineWidth(line) - line.back().w + w > p.maxWidth) {
                 // Wrap: drop trailing spaces of this line, start a new one.
                 auto& last = line.back();
-                while (!last.text.empty() && (last.text.back() == ' ' || last.text.back() == '\t')) last.text.pop_back();
+                while (!last.text.empty() && (last.text.back() == ' ' || last.text.back() == '\t'))
+                    last.text.pop_back();
                 last.w = width(last.run, last.text);
                 lines.emplace_back();
                 lines.back().push_back({t.run, std::string(t.text), width(t.run, t.text)});

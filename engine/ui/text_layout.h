@@ -53,13 +53,13 @@ struct TextBlock {
 
 struct TextLayoutParams {
     std::string font = "Quicksand";
-    float px = 40;          // base size in pixels
-    float unitScale = 1;    // pixels per design unit, for <size=N> runs
-    float maxWidth = 0;     // pixels; <= 0: no limit
+    float px = 40;        // base size in pixels
+    float unitScale = 1;  // pixels per design unit, for <size=N> runs
+    float maxWidth = 0;   // pixels; <= 0: no limit
     bool wrap = false;
     float lineSpacing = 1;
     int style = 0;
-    int align = 0;          // 0 left, 1 centre, 2 right within the block
+    int align = 0;  // 0 left, 1 centre, 2 right within the block
 };
 
 // Breaks runs into lines (at spaces when wrapping, always at '\n') and places the pieces.
@@ -82,8 +82,8 @@ public:
     // Loads the font library on a helper thread now, so that a start that will need it (nothing
     // in the start-up cache) finds it loaded instead of waiting for it at the first text.
     static void loadLibraryAhead();
-    static void clear();  // closes every font (tests, shutdown)
-    static size_t openCount();  // fonts open now
+    static void clear();              // closes every font (tests, shutdown)
+    static size_t openCount();        // fonts open now
     static std::uint64_t failures();  // asks for a font that could not be had, ever
 };
 

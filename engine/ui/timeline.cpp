@@ -19,7 +19,8 @@ std::map<std::string, TimelineAsset::MarkerFactory>& factories() {
         m["Signal"] = [](const nlohmann::json& j) {
             auto s = std::make_shared<SignalMarker>();
             s->name = j.value("name", std::string{});
-            s->options = (j.value("retroactive", false) ? Retroactive : 0) | (j.value("emitOnce", false) ? TriggerOnce : 0);
+            s->options =
+                (j.value("retroactive", false) ? Retroactive : 0) | (j.value("emitOnce", false) ? TriggerOnce : 0);
             return std::shared_ptr<TimelineMarker>(s);
         };
         m["Animation"] = [](const nlohmann::json& j) {
@@ -61,7 +62,8 @@ std::shared_ptr<TimelineAsset> TimelineAsset::fromJson(const nlohmann::json& j, 
                 std::string type = jm.value("type", std::string("Signal"));
                 auto f = factories().find(type);
                 if (f == factories().end()) {
-                    Log::warning("Timeline '" + name + "': marker type '" + type + "' is unknown; the marker is left out");
+                    Log::warning("Timeline '" + name + "': marker type '" + type +
+                                 "' is unknown; the marker is left out");
                     continue;
                 }
                 auto marker = f->second(jm);
@@ -97,7 +99,8 @@ bool TimelinePlayer::fired(const TimelineMarker* m) const {
 
 void TimelinePlayer::play() {
     if (!asset) {
-        Log::warning("TimelinePlayer on '" + (object() ? object()->path() : std::string()) + "' has no timeline to play");
+        Log::warning("TimelinePlayer on '" + (object() ? object()->path() : std::string()) +
+                     "' has no timeline to play");
         return;
     }
     if (paused_) {
@@ -175,8 +178,11 @@ void TimelinePlayer::fire(std::vector<Due>& due) {
             auto* am = static_cast<const AnimationMarker*>(d.marker);
             Object* target = am->target.empty() ? object() : obj().find(am->target);
             Animator* anim = target ? target->getComponent<Animator>() : nullptr;
-            if (anim) anim->play(am->state);
-            else Log::warning("Timeline '" + asset->name + "': no Animator at '" + am->target + "' below '" + obj().path() + "'");
+            if (anim)
+                anim->play(am->state);
+            else
+                Log::warning("Timeline '" + asset->name + "': no Animator at '" + am->target + "' below '" +
+                             obj().path() + "'");
             if (generation_ != gen || destroyed()) return;
             continue;
         }

@@ -102,7 +102,11 @@ public:
     TimelinePlayer() = default;
     // A copy keeps the asset and settings; it starts stopped.
     TimelinePlayer(const TimelinePlayer& o)
-        : ComponentT(o), asset(o.asset), playOnAwake(o.playOnAwake), loop(o.loop), speed(o.speed),
+        : ComponentT(o),
+          asset(o.asset),
+          playOnAwake(o.playOnAwake),
+          loop(o.loop),
+          speed(o.speed),
           unscaledTime(o.unscaledTime) {}
 
     std::shared_ptr<const TimelineAsset> asset;
@@ -141,7 +145,7 @@ private:
     double time_ = 0;
     bool playing_ = false;
     bool paused_ = false;
-    bool fromStart_ = false;   // the next advance includes markers at the current time
+    bool fromStart_ = false;        // the next advance includes markers at the current time
     std::uint64_t generation_ = 0;  // bumped by play/stop/setTime: a receiver may change the playhead
     std::vector<const TimelineMarker*> firedOnce_;
 };

@@ -61,10 +61,14 @@ class Tween {
 public:
     // Tweens a property of `o` from its value when the tween starts (after the delay) to `target`.
     static TweenHandle to(Object& o, AnimProperty p, Vec2 target, float seconds, TweenOptions opt = {});
-    static TweenHandle moveTo(Object& o, Vec2 pos, float seconds, Ease e = Ease::OutQuad, std::function<void()> done = {});
-    static TweenHandle scaleTo(Object& o, Vec2 scale, float seconds, Ease e = Ease::OutQuad, std::function<void()> done = {});
-    static TweenHandle rotateTo(Object& o, float degrees, float seconds, Ease e = Ease::OutQuad, std::function<void()> done = {});
-    static TweenHandle fadeTo(Object& o, float alpha, float seconds, Ease e = Ease::OutQuad, std::function<void()> done = {});
+    static TweenHandle moveTo(Object& o, Vec2 pos, float seconds, Ease e = Ease::OutQuad,
+                              std::function<void()> done = {});
+    static TweenHandle scaleTo(Object& o, Vec2 scale, float seconds, Ease e = Ease::OutQuad,
+                               std::function<void()> done = {});
+    static TweenHandle rotateTo(Object& o, float degrees, float seconds, Ease e = Ease::OutQuad,
+                                std::function<void()> done = {});
+    static TweenHandle fadeTo(Object& o, float alpha, float seconds, Ease e = Ease::OutQuad,
+                              std::function<void()> done = {});
     // Calls setter with values from..to; hosted on `host` (stops with it).
     static TweenHandle value(Object& host, float from, float to, float seconds, std::function<void(float)> setter,
                              TweenOptions opt = {});

@@ -38,9 +38,10 @@ bool treeBefore(const Object* a, const Object* b) {
 // same objects in different orders.
 std::uint64_t objectHash(const Object& o) {
     const RectTransform& r = o.rect;
-    float f[13] = {r.anchorMin.x, r.anchorMin.y, r.anchorMax.x, r.anchorMax.y, r.pivot.x, r.pivot.y,
-                   r.anchoredPosition.x, r.anchoredPosition.y, r.sizeDelta.x, r.sizeDelta.y,
-                   r.localScale.x, r.localScale.y, r.rotation};
+    float f[13] = {r.anchorMin.x, r.anchorMin.y, r.anchorMax.x,        r.anchorMax.y,
+                   r.pivot.x,     r.pivot.y,     r.anchoredPosition.x, r.anchoredPosition.y,
+                   r.sizeDelta.x, r.sizeDelta.y, r.localScale.x,       r.localScale.y,
+                   r.rotation};
     std::uint32_t bits[13];
     std::memcpy(bits, f, sizeof f);
     std::uint64_t h = reinterpret_cast<std::uintptr_t>(&o) * 0x9e3779b97f4a7c15ULL;
@@ -54,8 +55,8 @@ std::uint64_t objectHash(const Object& o) {
 
 bool isOwnLayer(const Object& o) {
     for (auto& c : o.components())
-        if (auto* u = asUi(c.get()); u && u->uiKind() == UiBehaviour::Kind::Canvas && u->enabled() &&
-                                     static_cast<Canvas*>(u)->overrideSorting())
+        if (auto* u = asUi(c.get());
+            u && u->uiKind() == UiBehaviour::Kind::Canvas && u->enabled() && static_cast<Canvas*>(u)->overrideSorting())
             return true;
     return false;
 }
@@ -206,8 +207,9 @@ UiSystem::UiSystem(Engine& e, SDL_Renderer* r) : engine_(e), input_(std::make_un
 
 UiSystem::~UiSystem() {
     if (verify_)
-        Log::info("dirty rectangles: " + std::to_string(verified_) + " frames drawn in part were checked against whole redraws, " +
-                  std::to_string(verifyFailures_) + " differed");
+        Log::info("dirty rectangles: " + std::to_string(verified_) +
+                  " frames drawn in part were checked against whole redraws, " + std::to_string(verifyFailures_) +
+                  " differed");
     engine_.onRender = previousRender_;
     auto& s = systems();
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
@@ -409,9 +411,9 @@ void UiSystem::verify(std::vector<DrawOp>& ops, size_t from, bool covered) {
         if (partial[i] != whole[i] && bad++ == 0) first = i;
     if (bad == 0) return;
     ++verifyFailures_;
-    Log::error("dirty rectangles: frame " + std::to_string(engine_.time().frameCount) + " differs from a whole redraw in " +
-               std::to_string(bad) + " pixels, the first at (" + std::to_string(first % w) + ", " +
-               std::to_string(first / w) + ")");
+    Log::error("dirty rectangles: frame " + std::to_string(engine_.time().frameCount) +
+               " differs from a whole redraw in " + std::to_string(bad) + " pixels, the first at (" +
+               std::to_string(first % w) + ", " + std::to_string(first / w) + ")");
 }
 
 }  // namespace eng::ui

@@ -69,7 +69,7 @@ TEST_F(Ads, NothingStartsBeforeTheStartUpRoutineEnds) {
     eng::LogCapture cap;
     GameSystems::FirebaseInitialized = true;
     e.step(0.016);
-    EXPECT_TRUE(GameSystems::AdsInitialized);  // at once, before the SDK answers
+    EXPECT_TRUE(GameSystems::AdsInitialized);                         // at once, before the SDK answers
     EXPECT_TRUE(cap.contains("start Ads Init  use test ads: True"));  // no remote value: not exactly "false"
 }
 
@@ -198,9 +198,9 @@ TEST_F(Ads, CadenceThatIsNotADecimalIntegerFallsBackTo4) {
         const char* value;
         int expected;
         bool warns;
-    } cases[] = {{"4", 4, false}, {"7", 7, false}, {" 12 ", 12, false}, {"+2", 2, false}, {"0", 0, false},
-                 {"-1", -1, false}, {"abc", 4, true},   {"", 4, true},      {"3.5", 4, true}, {"99999999999", 4, true},
-                 {"+-3", 4, true}};
+    } cases[] = {{"4", 4, false},  {"7", 7, false},          {" 12 ", 12, false}, {"+2", 2, false},
+                 {"0", 0, false},  {"-1", -1, false},        {"abc", 4, true},    {"", 4, true},
+                 {"3.5", 4, true}, {"99999999999", 4, true}, {"+-3", 4, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("ads_freq_interstitial=\"") + c.value + "\"");
         remote("ads_freq_interstitial", c.value);
@@ -352,7 +352,8 @@ TEST(HouseAds, PanelsAndBannerAreDrawnOverTheGame) {
         bg->rect.stretch();
         bg->addComponent<eng::ui::Image>()->setColor(eng::Color::rgba8(255, 0, 0));
 
-        platform::ads::BannerView banner("house-banner", platform::ads::AdSize{1080, 150}, platform::ads::AdPosition::Bottom);
+        platform::ads::BannerView banner("house-banner", platform::ads::AdSize{1080, 150},
+                                         platform::ads::AdPosition::Bottom);
         banner.LoadAd({});
         std::shared_ptr<platform::ads::InterstitialAd> ad;
         platform::ads::InterstitialAd::Load("house-interstitial", {}, [&](auto a, auto) { ad = a; });

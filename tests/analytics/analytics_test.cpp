@@ -23,9 +23,8 @@ class AnalyticsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         eng::Log::setEcho(false);
-        dir_ = fs::temp_directory_path() /
-               ("ws-analytics-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("ws-analytics-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         file_ = (dir_ / fa::kFileName).string();

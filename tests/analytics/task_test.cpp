@@ -57,16 +57,15 @@ TEST_P(TaskOutcomeTest, ReportsHowItFinished) {
     EXPECT_EQ(t.status(), o.status);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outcomes, TaskOutcomeTest,
-    ::testing::Values(
-        Outcome{"completed", [](TaskCompletionSource<int>& s) { s.setResult(7); }, TaskStatus::RanToCompletion, false,
-                false, true, ""},
-        Outcome{"faulted", [](TaskCompletionSource<int>& s) { s.setError("network down"); }, TaskStatus::Faulted, true,
-                false, false, "network down"},
-        Outcome{"canceled", [](TaskCompletionSource<int>& s) { s.setCanceled(); }, TaskStatus::Canceled, false, true,
-                false, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Outcomes, TaskOutcomeTest,
+                         ::testing::Values(Outcome{"completed", [](TaskCompletionSource<int>& s) { s.setResult(7); },
+                                                   TaskStatus::RanToCompletion, false, false, true, ""},
+                                           Outcome{"faulted",
+                                                   [](TaskCompletionSource<int>& s) { s.setError("network down"); },
+                                                   TaskStatus::Faulted, true, false, false, "network down"},
+                                           Outcome{"canceled", [](TaskCompletionSource<int>& s) { s.setCanceled(); },
+                                                   TaskStatus::Canceled, false, true, false, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Task, ContinuationRunsOnTheMainThreadAtAFrameStartEvenWhenFinishedElsewhere) {
     eng::Engine e;

@@ -64,9 +64,11 @@ std::string makePng(png_uint_32 format, int w, int h) {
         for (auto& p : px) p %= 16;
     }
     png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&img, nullptr, &size, 0, px.data(), 0, colormap.empty() ? nullptr : colormap.data()));
+    EXPECT_TRUE(
+        png_image_write_to_memory(&img, nullptr, &size, 0, px.data(), 0, colormap.empty() ? nullptr : colormap.data()));
     std::string out(size, '\0');
-    EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, px.data(), 0, colormap.empty() ? nullptr : colormap.data()));
+    EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, px.data(), 0,
+                                          colormap.empty() ? nullptr : colormap.data()));
     out.resize(size);
     return out;
 }
@@ -221,7 +223,8 @@ TEST(ImageCodecTest, AContentPictureClaimingAHugeSizeIsRefusedWithAWarningNaming
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     const fs::path root = tmpl;
     fs::create_directories(root / "Pictures");
-    std::ofstream(root / "Pictures/huge.png", std::ios::binary) << claimingSize(makePng(PNG_FORMAT_RGBA, 16, 16), 23200, 23200);
+    std::ofstream(root / "Pictures/huge.png", std::ios::binary)
+        << claimingSize(makePng(PNG_FORMAT_RGBA, 16, 16), 23200, 23200);
     std::ofstream(root / "Pictures/fine.png", std::ios::binary) << makePng(PNG_FORMAT_RGBA, 16, 16);
     std::ofstream(root / "settings.json") << "{}";
     const std::string oldRoot = eng::Resources::root();
@@ -230,8 +233,8 @@ TEST(ImageCodecTest, AContentPictureClaimingAHugeSizeIsRefusedWithAWarningNaming
         eng::LogCapture log;
         EXPECT_EQ(eng::Resources::loadTexture("Pictures/huge"), nullptr);
         EXPECT_EQ(eng::Resources::loadSprite("Pictures/huge"), nullptr);
-        EXPECT_TRUE(log.contains(eng::LogLevel::Warning, (root / "Pictures/huge.png").string() +
-                                                             ") not loaded: it is 23200 x 23200 pixels"));
+        EXPECT_TRUE(log.contains(eng::LogLevel::Warning,
+                                 (root / "Pictures/huge.png").string() + ") not loaded: it is 23200 x 23200 pixels"));
         auto fine = eng::Resources::loadTexture("Pictures/fine");
         ASSERT_NE(fine, nullptr);
         EXPECT_EQ(fine->width(), 16);

@@ -2,8 +2,8 @@
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -203,12 +203,12 @@ TEST_F(ResourcesTest, TypedAssetsAreOneRecordPerPath) {
     EXPECT_FALSE(Resources::loadAsset<Episode>("Data/wrongShape", parseEpisode));
     EXPECT_TRUE(log.contains(eng::LogLevel::Warning, "Data/wrongShape"));
     // A loaded record is handed out again without parsing.
-    EXPECT_EQ(Resources::loadAsset<Episode>(
-                  "Data/good", [](const nlohmann::json&) -> std::shared_ptr<Episode> { return nullptr; }),
+    EXPECT_EQ(Resources::loadAsset<Episode>("Data/good",
+                                            [](const nlohmann::json&) -> std::shared_ptr<Episode> { return nullptr; }),
               a);
     log.clear();
-    EXPECT_FALSE(Resources::loadAsset<int>("Data/good",
-                                           [](const nlohmann::json&) -> std::shared_ptr<int> { return nullptr; }));
+    EXPECT_FALSE(
+        Resources::loadAsset<int>("Data/good", [](const nlohmann::json&) -> std::shared_ptr<int> { return nullptr; }));
     EXPECT_TRUE(log.contains(eng::LogLevel::Warning, "could not be read"));
     EXPECT_FALSE(Resources::loadAsset<Episode>("Data/none", parseEpisode));
 }
@@ -241,8 +241,6 @@ TEST_F(ResourcesTest, PngEncodingRoundTrips) {
     EXPECT_FALSE(error.empty());
 }
 
-TEST(ContentRoot, DefaultsToTheSourceTree) {
-    EXPECT_EQ(Resources::root(), WS_SOURCE_DIR "/content");
-}
+TEST(ContentRoot, DefaultsToTheSourceTree) { EXPECT_EQ(Resources::root(), WS_SOURCE_DIR "/content"); }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The first screen's pictures come decoded from the start-up cache on the next start, and never
 // once the picture file has changed.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 

@@ -39,8 +39,7 @@ RGBA lerpUnclamped(const RGBA& a, const RGBA& b, float t) {
 
 // The rules as given: nearest takes floor(rowStart + ratioX * x); bilinear blends rows Y0 and Y0 + 1
 // (the second sample held at the last column / row for a source 1 pixel wide or high).
-std::vector<std::uint32_t> reference(const std::vector<std::uint32_t>& src, int w, int h, int w2, int h2,
-                                     Filter f) {
+std::vector<std::uint32_t> reference(const std::vector<std::uint32_t>& src, int w, int h, int w2, int h2, Filter f) {
     std::vector<RGBA> tex;
     for (auto p : src) tex.push_back(toColor(p));
     std::vector<std::uint32_t> out(static_cast<size_t>(w2) * h2);
@@ -86,9 +85,9 @@ struct Case {
 
 TEST(TextureScale, BothFiltersGiveThePixelsOfTheRulesOnSmallAndOddSizes) {
     const Case cases[] = {
-        {2, 2, 3, 3}, {2, 2, 4, 4}, {2, 2, 1, 1}, {2, 2, 5, 2},  // 2 x 2
-        {3, 1, 7, 1}, {3, 1, 2, 3}, {3, 1, 9, 4},                // 3 x 1
-        {1, 3, 1, 7}, {1, 3, 3, 2}, {1, 3, 4, 9},                // 1 x 3
+        {2, 2, 3, 3}, {2, 2, 4, 4}, {2, 2, 1, 1},   {2, 2, 5, 2},  // 2 x 2
+        {3, 1, 7, 1}, {3, 1, 2, 3}, {3, 1, 9, 4},                  // 3 x 1
+        {1, 3, 1, 7}, {1, 3, 3, 2}, {1, 3, 4, 9},                  // 1 x 3
         {5, 3, 7, 4}, {7, 5, 3, 2}, {9, 7, 13, 11}, {13, 11, 5, 3}, {1, 1, 3, 5}, {31, 17, 47, 29},
     };
     for (const auto& c : cases)
@@ -141,8 +140,12 @@ TEST(TextureScale, TwoScalingsAtOnceEachGetTheirOwnPixels) {
     auto wantB = eng::texscale::scale({b.data(), 37, 91}, 120, 60, Filter::Nearest, {.threads = 1});
     for (int round = 0; round < 20; ++round) {
         std::vector<std::uint32_t> gotA, gotB;
-        std::thread t1([&] { gotA = eng::texscale::scale({a.data(), 64, 48}, 200, 150, Filter::Bilinear, {.threads = 4}); });
-        std::thread t2([&] { gotB = eng::texscale::scale({b.data(), 37, 91}, 120, 60, Filter::Nearest, {.threads = 4}); });
+        std::thread t1([&] {
+            gotA = eng::texscale::scale({a.data(), 64, 48}, 200, 150, Filter::Bilinear, {.threads = 4});
+        });
+        std::thread t2([&] {
+            gotB = eng::texscale::scale({b.data(), 37, 91}, 120, 60, Filter::Nearest, {.threads = 4});
+        });
         t1.join();
         t2.join();
         ASSERT_EQ(gotA, wantA);

@@ -62,7 +62,7 @@ TEST(BigBlocks, ReallocateKeepsTheContentsAcrossBothAllocators) {
         size_t from, to;
     };
     const Case cases[] = {
-        {"large grows", kBig, 3 * kBig},   {"large shrinks in place", 3 * kBig, kBig},
+        {"large grows", kBig, 3 * kBig},    {"large shrinks in place", 3 * kBig, kBig},
         {"large to small", 2 * kBig, 1000}, {"small to large", 1000, 2 * kBig},
         {"small stays small", 100, 5000},
     };

@@ -13,29 +13,34 @@ TEST(CommandLine, Accepts) {
         std::vector<std::string> args;
         std::function<void(const Options&)> check;
     } cases[] = {
-        {{}, [](const Options& o) {
+        {{},
+         [](const Options& o) {
              EXPECT_FALSE(o.headless);
              EXPECT_EQ(o.frames, -1);
              EXPECT_EQ(o.width, 540);
              EXPECT_EQ(o.height, 960);
              EXPECT_EQ(o.autoplay, -1);
          }},
-        {{"--headless", "--frames", "3"}, [](const Options& o) {
+        {{"--headless", "--frames", "3"},
+         [](const Options& o) {
              EXPECT_TRUE(o.headless);
              EXPECT_EQ(o.frames, 3);
          }},
         {{"--frames=12"}, [](const Options& o) { EXPECT_EQ(o.frames, 12); }},
         {{"--data-dir", "/tmp/x y"}, [](const Options& o) { EXPECT_EQ(o.dataDir, "/tmp/x y"); }},
-        {{"--script=run.txt", "--content", "c"}, [](const Options& o) {
+        {{"--script=run.txt", "--content", "c"},
+         [](const Options& o) {
              EXPECT_EQ(o.script, "run.txt");
              EXPECT_EQ(o.contentDir, "c");
          }},
-        {{"--size", "1080x1920"}, [](const Options& o) {
+        {{"--size", "1080x1920"},
+         [](const Options& o) {
              EXPECT_EQ(o.width, 1080);
              EXPECT_EQ(o.height, 1920);
              EXPECT_TRUE(o.sizeGiven);
          }},
-        {{"--set", "ads.loadDelaySeconds=0.5", "--set=name=a=b"}, [](const Options& o) {
+        {{"--set", "ads.loadDelaySeconds=0.5", "--set=name=a=b"},
+         [](const Options& o) {
              ASSERT_EQ(o.settings.size(), 2u);
              EXPECT_EQ(o.settings[0].first, "ads.loadDelaySeconds");
              EXPECT_EQ(o.settings[0].second, "0.5");
@@ -43,7 +48,8 @@ TEST(CommandLine, Accepts) {
              EXPECT_EQ(o.settings[1].second, "a=b") << "only the first '=' splits";
          }},
         {{"--set", "empty="}, [](const Options& o) { EXPECT_EQ(o.settings.at(0).second, ""); }},
-        {{"--autoplay", "5", "--demo"}, [](const Options& o) {
+        {{"--autoplay", "5", "--demo"},
+         [](const Options& o) {
              EXPECT_EQ(o.autoplay, 5);
              EXPECT_TRUE(o.demo);
          }},
@@ -97,8 +103,8 @@ TEST(CommandLine, Refuses) {
 
 TEST(CommandLine, UsageNamesEveryOption) {
     std::string u = ws::app::usage();
-    for (const char* opt : {"--headless", "--frames", "--data-dir", "--script", "--size", "--content", "--set",
-                            "--autoplay", "--help"})
+    for (const char* opt :
+         {"--headless", "--frames", "--data-dir", "--script", "--size", "--content", "--set", "--autoplay", "--help"})
         EXPECT_NE(u.find(opt), std::string::npos) << opt;
 }
 

@@ -43,12 +43,13 @@ TEST(ExitRace, ShortRunsEndCleanlyWhileHttpStartsUp) {
                 std::string frames = std::to_string(1 + i % 24);
                 auto r = wstest::runWordsight({"--headless", "--frames", frames, "--data-dir", (run / "data").string()},
                                               run / "stderr.txt");
-                bool sanitizerReport = r.err.find("Sanitizer") != std::string::npos ||
-                                       r.err.find("runtime error") != std::string::npos;
+                bool sanitizerReport =
+                    r.err.find("Sanitizer") != std::string::npos || r.err.find("runtime error") != std::string::npos;
                 if (r.code != 0 || sanitizerReport) {
                     ++failed;
                     failures[static_cast<size_t>(i)] = "run " + std::to_string(i) + " (--frames " + frames +
-                                                       "): exit " + std::to_string(r.code) + "\n" + r.err.substr(0, 2000);
+                                                       "): exit " + std::to_string(r.code) + "\n" +
+                                                       r.err.substr(0, 2000);
                 } else {
                     fs::remove_all(run);
                 }

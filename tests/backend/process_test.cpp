@@ -107,7 +107,8 @@ TEST_F(Process, RelativeContentFolderStillReadsTheBuiltInRemoteConfiguration) {
     fs::path content = fs::relative(fs::path(WS_SOURCE_DIR) / "content", fs::current_path());
     ASSERT_TRUE(content.is_relative());
     // The address is read by a worker while frames run as fast as they can: allow plenty of them.
-    auto r = run({"--headless", "--frames", "20000", "--content", content.string(), "--data-dir", data().string()}, env());
+    auto r =
+        run({"--headless", "--frames", "20000", "--content", content.string(), "--data-dir", data().string()}, env());
     ASSERT_EQ(r.code, 0) << r.err;
     std::string l = log();
     EXPECT_EQ(l.find("Remote configuration fetch failed"), std::string::npos) << l;
@@ -140,8 +141,8 @@ TEST_F(Process, HeadlessStopsOnCtrlCAndSigterm) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sig);
         fs::remove_all(data());
-        auto r = stopWith(c.sig, {"--headless", "--data-dir", data().string(), "--script", script("wait 86400s\n")},
-                          env());
+        auto r =
+            stopWith(c.sig, {"--headless", "--data-dir", data().string(), "--script", script("wait 86400s\n")}, env());
         EXPECT_EQ(r.code, c.code) << r.err;
         // The normal way out: the store closed, no script error for the wait cut short.
         EXPECT_EQ(r.err.find("script:"), std::string::npos) << r.err;

@@ -168,12 +168,9 @@ TEST_F(ScriptRun, WaitsAreFrameExact) {
         std::uint64_t frames;
         double seconds;
     } cases[] = {
-        {"wait 3 frames\n", 3, 3.0 / 60},
-        {"wait 0 frames\n", 0, 0},
-        {"wait 0.5s\n", 30, 0.5},
-        {"wait 0.025s\n", 2, 0.025},  // one full frame and the 0.00833 s left
-        {"back\n", 1, 1.0 / 60},
-        {"type Q\n", 1, 1.0 / 60},
+        {"wait 3 frames\n", 3, 3.0 / 60}, {"wait 0 frames\n", 0, 0},
+        {"wait 0.5s\n", 30, 0.5},         {"wait 0.025s\n", 2, 0.025},  // one full frame and the 0.00833 s left
+        {"back\n", 1, 1.0 / 60},          {"type Q\n", 1, 1.0 / 60},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -207,7 +204,8 @@ TEST_F(ScriptRun, FailuresNameTheLine) {
         std::string error;  // prefix
     } cases[] = {
         {"wait 1 frames\ntap Canvas/Nothing\n", "script:2: tap: no object at Canvas/Nothing"},
-        {"expect-text Canvas/Title Wordsite\n", "script:1: expect-text: Canvas/Title shows \"Wordsight\", expected \"Wordsite\""},
+        {"expect-text Canvas/Title Wordsite\n",
+         "script:1: expect-text: Canvas/Title shows \"Wordsight\", expected \"Wordsite\""},
         {"expect-text Canvas/PlayButton Play\n", "script:1: expect-text: Canvas/PlayButton has no label"},
         {"expect-inactive Canvas/Title\n", "script:1: expect-inactive: Canvas/Title is active"},
         {"expect-active Canvas/Nope\n", "script:1: expect-active: no object at Canvas/Nope"},

@@ -112,8 +112,8 @@ TEST_F(Window, KeysAndText) {
     struct Case {
         SDL_Keycode sym;
         Key key;
-    } cases[] = {{SDLK_ESCAPE, Key::Escape}, {SDLK_AC_BACK, Key::Escape}, {SDLK_BACKSPACE, Key::Backspace},
-                 {SDLK_RETURN, Key::Return},  {SDLK_KP_ENTER, Key::Return}, {SDLK_a, Key::Other}};
+    } cases[] = {{SDLK_ESCAPE, Key::Escape}, {SDLK_AC_BACK, Key::Escape},  {SDLK_BACKSPACE, Key::Backspace},
+                 {SDLK_RETURN, Key::Return}, {SDLK_KP_ENTER, Key::Return}, {SDLK_a, Key::Other}};
     for (const auto& c : cases) {
         sdl().handleEvent(key(c.sym));
         EXPECT_TRUE(e.input().keyDown(c.key)) << SDL_GetKeyName(c.sym);

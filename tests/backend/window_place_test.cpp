@@ -118,8 +118,12 @@ TEST(WindowPlaceFile, RoundTripsAndIgnoresDamage) {
     std::filesystem::path file = std::filesystem::temp_directory_path() / ("ws_window_" + std::to_string(::getpid()));
     ASSERT_TRUE(eng::writeWindowPlace(file.string(), {-1280, 20, 540, 960}));
     EXPECT_EQ(eng::readWindowPlace(file.string()), (WindowRect{-1280, 20, 540, 960}));
-    const char* damaged[] = {"", "{", "[1,2,3,4]", R"({"x":1,"y":2,"width":0,"height":5})",
-                             R"({"x":1,"y":2,"width":"wide","height":5})", R"({"x":1e300,"y":2,"width":3,"height":5})",
+    const char* damaged[] = {"",
+                             "{",
+                             "[1,2,3,4]",
+                             R"({"x":1,"y":2,"width":0,"height":5})",
+                             R"({"x":1,"y":2,"width":"wide","height":5})",
+                             R"({"x":1e300,"y":2,"width":3,"height":5})",
                              R"({"x":1,"y":2,"width":3})"};
     for (const char* text : damaged) {
         SCOPED_TRACE(text);

@@ -47,12 +47,16 @@ protected:
 
 TEST_F(Wordsight, ScriptTapsTheDemoButtonAndSavesAScreenshot) {
     std::string shot = (dir / "shot.png").string();
-    auto r = run(headless(writeScript("expect-text Canvas/PlayButton/Label Play\n"
-                                      "tap Canvas/PlayButton\n"
-                                      "wait 0.5s\n"
-                                      "expect-text Canvas/PlayButton/Label Pressed 1\n"
-                                      "screenshot " + shot + " 0.5\n"
-                                      "expect-size " + shot + " 270x480\n")));
+    auto r =
+        run(headless(writeScript("expect-text Canvas/PlayButton/Label Play\n"
+                                 "tap Canvas/PlayButton\n"
+                                 "wait 0.5s\n"
+                                 "expect-text Canvas/PlayButton/Label Pressed 1\n"
+                                 "screenshot " +
+                                 shot +
+                                 " 0.5\n"
+                                 "expect-size " +
+                                 shot + " 270x480\n")));
     ASSERT_EQ(r.code, 0) << r.err;
     SDL_Surface* s = IMG_Load(shot.c_str());
     ASSERT_NE(s, nullptr);

@@ -20,8 +20,14 @@ TEST(CoinBalanceFormat, GroupsDigitsByThreeAndNeverShowsLessThanZero) {
     struct Case {
         int balance;
         const char* shown;
-    } cases[] = {{0, "0"},         {-40, "0"},         {7, "7"},           {950, "950"},
-                 {1000, "1,000"},  {1200, "1,200"},    {999999, "999,999"}, {1234567, "1,234,567"},
+    } cases[] = {{0, "0"},
+                 {-40, "0"},
+                 {7, "7"},
+                 {950, "950"},
+                 {1000, "1,000"},
+                 {1200, "1,200"},
+                 {999999, "999,999"},
+                 {1234567, "1,234,567"},
                  {INT_MAX, "2,147,483,647"}};
     for (const auto& c : cases) {
         EXPECT_EQ(CoinBalance::Format(c.balance), c.shown) << c.balance;
@@ -139,7 +145,8 @@ TEST(VideoRewardButton, PressableOnlyOnceTheSdkStartedAndAVideoIsReady) {
     v->_btn = btn;
     struct Case {
         bool sdk, ready, pressable;
-    } cases[] = {{false, false, false}, {false, true, false}, {true, false, false}, {true, true, true}, {false, true, false}};
+    } cases[] = {
+        {false, false, false}, {false, true, false}, {true, false, false}, {true, true, true}, {false, true, false}};
     for (const auto& c : cases) {
         GameSystems::AdsInitialized = c.sdk;
         ads->_videoRewardReady = c.ready;

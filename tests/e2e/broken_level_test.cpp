@@ -19,15 +19,15 @@ namespace fs = std::filesystem;
 class BrokenLevel : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("ws_broken_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("ws_broken_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         content = dir / "content";
         fs::create_directories(content / "Levels");
         const fs::path shipped = fs::path(WS_SOURCE_DIR) / "content";
         for (const auto& entry : fs::directory_iterator(shipped))
-            if (entry.path().filename() != "Levels") fs::create_directory_symlink(entry.path(), content / entry.path().filename());
+            if (entry.path().filename() != "Levels")
+                fs::create_directory_symlink(entry.path(), content / entry.path().filename());
         for (const auto& entry : fs::directory_iterator(shipped / "Levels"))
             if (entry.path().filename() != "Episode-1.json")
                 fs::create_symlink(entry.path(), content / "Levels" / entry.path().filename());
@@ -66,9 +66,10 @@ expect-text Canvas/LevelComplete/Card/Level Level 4
 wait 4s
 expect-inactive Canvas/GameScreen/SkipNotice
 )";
-    wstest::ProgramRun r = wstest::runWordsight(
-        {"--headless", "--content", content.string(), "--data-dir", (dir / "data").string(), "--script", script.string()},
-        dir / "stderr.txt", {"LANG=en_GB.UTF-8", "SDL_AUDIODRIVER=dummy", "HOME=" + dir.string()});
+    wstest::ProgramRun r =
+        wstest::runWordsight({"--headless", "--content", content.string(), "--data-dir", (dir / "data").string(),
+                              "--script", script.string()},
+                             dir / "stderr.txt", {"LANG=en_GB.UTF-8", "SDL_AUDIODRIVER=dummy", "HOME=" + dir.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("level 2 of Levels/Episode-1"), std::string::npos) << r.err;
     eng::KeyValueStore::open((dir / "data").string());

@@ -82,17 +82,19 @@ TEST(CoinsSession, HintsArePaidForAndAVideoEarnsTheMissingCoins) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "coins.txt") << kCoins;
-    auto r = wstest::runWordsight({"--headless", "--data-dir", (dir / "data").string(), "--set",
-                                   "ads.loadDelaySeconds=0.1", "--set", "ads.rewardedCountdownSeconds=1", "--script",
-                                   (dir / "coins.txt").string()},
-                                  dir / "stderr.txt", {"LANG=en_GB.UTF-8", "SDL_AUDIODRIVER=dummy", "HOME=" + dir.string()});
+    auto r =
+        wstest::runWordsight({"--headless", "--data-dir", (dir / "data").string(), "--set", "ads.loadDelaySeconds=0.1",
+                              "--set", "ads.rewardedCountdownSeconds=1", "--script", (dir / "coins.txt").string()},
+                             dir / "stderr.txt", {"LANG=en_GB.UTF-8", "SDL_AUDIODRIVER=dummy", "HOME=" + dir.string()});
     ASSERT_EQ(r.code, 0) << r.err;
 
     auto spends = spendLines(dir / "data" / "analytics.jsonl");
     ASSERT_EQ(spends.size(), 2u);
-    EXPECT_NE(spends[0].find(R"([["item_name","Reveal"],["virtual_currency_name","COINS"],["value",50]])"), std::string::npos)
+    EXPECT_NE(spends[0].find(R"([["item_name","Reveal"],["virtual_currency_name","COINS"],["value",50]])"),
+              std::string::npos)
         << spends[0];
-    EXPECT_NE(spends[1].find(R"([["item_name","Remove"],["virtual_currency_name","COINS"],["value",100]])"), std::string::npos)
+    EXPECT_NE(spends[1].find(R"([["item_name","Remove"],["virtual_currency_name","COINS"],["value",100]])"),
+              std::string::npos)
         << spends[1];
 
     eng::KeyValueStore::open((dir / "data").string());

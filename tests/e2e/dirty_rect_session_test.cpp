@@ -56,9 +56,8 @@ wait 1s
 class DirtyRectSession : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("ws_dirty_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("ws_dirty_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -85,7 +84,10 @@ TEST_F(DirtyRectSession, EveryFrameDrawnInPartEqualsAWholeRedraw) {
     std::string log = play("checked", {"render.verifyDirtyRectangles=true"});
     EXPECT_EQ(log.find("differs from a whole redraw"), std::string::npos) << log;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(log, m, std::regex(R"(dirty rectangles: (\d+) frames drawn in part were checked against whole redraws, (\d+) differed)")))
+    ASSERT_TRUE(std::regex_search(
+        log, m,
+        std::regex(
+            R"(dirty rectangles: (\d+) frames drawn in part were checked against whole redraws, (\d+) differed)")))
         << log;
     EXPECT_GT(std::stoi(m[1]), 100);  // the ring, the taps, the shake and the zoom all drew in part
     EXPECT_EQ(m[2], "0");

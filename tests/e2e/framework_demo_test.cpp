@@ -73,7 +73,8 @@ TEST_F(FrameworkDemo, TallWindowMatchesWidthSoTheSidesShow) {
     ASSERT_TRUE(shot);
     auto at = [&](int x, int y) {
         std::uint8_t b[4];
-        std::memcpy(b, reinterpret_cast<const std::uint8_t*>(shot->surface()->pixels) + y * shot->surface()->pitch + x * 4, 4);
+        std::memcpy(
+            b, reinterpret_cast<const std::uint8_t*>(shot->surface()->pixels) + y * shot->surface()->pitch + x * 4, 4);
         return std::array<int, 3>{b[0], b[1], b[2]};
     };
     auto inside = at(60, 857), outside = at(45, 857);

@@ -27,9 +27,8 @@ GameRun runGame(const fs::path& dir, const std::string& script, const std::strin
 class PlaySession : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("ws_e2e_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("ws_e2e_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -85,9 +84,10 @@ TEST_F(PlaySession, TutorialAndTwoLevelsAreSavedForTheNextStart) {
     eng::KeyValueStore::close();
 
     // A second start comes straight to the home screen and resumes at level 3.
-    GameRun again = runGame(dir, "wait 0.5s\nexpect-top HomeScreen\ntap Canvas/HomeScreen/Play\nwait 1s\n"
-                             "expect-text Canvas/GameScreen/Header/Title Level 3\n",
-                        "en_GB.UTF-8");
+    GameRun again = runGame(dir,
+                            "wait 0.5s\nexpect-top HomeScreen\ntap Canvas/HomeScreen/Play\nwait 1s\n"
+                            "expect-text Canvas/GameScreen/Header/Title Level 3\n",
+                            "en_GB.UTF-8");
     EXPECT_EQ(again.code, 0) << again.err;
 }
 

@@ -49,16 +49,18 @@ TEST_P(SavedProgress, OpensTheSameLevelAndGoesOn) {
     eng::KeyValueStore::close();
 
     // The answer is what identifies the level: the row takes only that word's letters.
-    std::string script = "wait 0.5s\nexpect-top HomeScreen\ntap Canvas/HomeScreen/Play\nwait 1s\n"
-                         "expect-top GameScreen\ntype " + std::string(c.answer) +
-                         "\nwait 0.5s\nexpect-active Canvas/LevelComplete\n";
+    std::string script =
+        "wait 0.5s\nexpect-top HomeScreen\ntap Canvas/HomeScreen/Play\nwait 1s\n"
+        "expect-top GameScreen\ntype " +
+        std::string(c.answer) + "\nwait 0.5s\nexpect-active Canvas/LevelComplete\n";
     if (c.nextAnswer)
         script += std::string("tap Canvas/LevelComplete/Card/Continue\nwait 0.5s\ntype ") + c.nextAnswer +
                   "\nwait 0.5s\nexpect-active Canvas/LevelComplete\n";
     fs::path scriptFile = dir / "session.txt";
     std::ofstream(scriptFile) << script;
-    auto r = wstest::runWordsight({"--headless", "--data-dir", (dir / "data").string(), "--script", scriptFile.string()},
-                                  dir / "stderr.txt", {"LANG=en_GB.UTF-8", "SDL_AUDIODRIVER=dummy", "HOME=" + dir.string()});
+    auto r =
+        wstest::runWordsight({"--headless", "--data-dir", (dir / "data").string(), "--script", scriptFile.string()},
+                             dir / "stderr.txt", {"LANG=en_GB.UTF-8", "SDL_AUDIODRIVER=dummy", "HOME=" + dir.string()});
     ASSERT_EQ(r.code, 0) << r.err;
 
     if (c.nextAnswer) {

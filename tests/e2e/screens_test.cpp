@@ -49,7 +49,8 @@ GameRun runScript(const fs::path& dir, const std::string& script, const std::str
     fs::path scriptFile = dir / "script.txt", outFile = dir / "out.txt", errFile = dir / "err.txt";
     std::ofstream(scriptFile) << script;
     std::string bin = WS_TEST_BINARY_DIR "/wordsight";
-    std::vector<std::string> args = {bin, "--headless", "--data-dir", (dir / "data").string(), "--script", scriptFile.string()};
+    std::vector<std::string> args = {bin,        "--headless",       "--data-dir", (dir / "data").string(),
+                                     "--script", scriptFile.string()};
     std::vector<std::string> env = {"LANG=" + lang, "SDL_AUDIODRIVER=dummy", "HOME=" + dir.string()};
     for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
@@ -82,16 +83,18 @@ GameRun runScript(const fs::path& dir, const std::string& script, const std::str
 std::map<std::string, std::string> stringTable(const std::string& code) {
     pugi::xml_document doc;
     std::map<std::string, std::string> out;
-    if (!doc.load_file((fs::path(WS_SOURCE_DIR) / ("content/Localization/Xmls/strings-" + code + ".xml")).c_str())) return out;
-    for (pugi::xml_node n : doc.child("Resources").children("string")) out[n.attribute("name").value()] = n.attribute("text").value();
+    if (!doc.load_file((fs::path(WS_SOURCE_DIR) / ("content/Localization/Xmls/strings-" + code + ".xml")).c_str()))
+        return out;
+    for (pugi::xml_node n : doc.child("Resources").children("string"))
+        out[n.attribute("name").value()] = n.attribute("text").value();
     return out;
 }
 
 class Screens : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("ws_screens_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("ws_screens_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -117,7 +120,10 @@ TEST_F(Screens, ThePrivacyNoticeSpeaksThePlayersLanguage) {
         }
         std::string script = "wait 0.5s\nexpect-top ForcedPrivacyPolicy\n";
         for (const char* tag : {"txtPrivacyTitle", "txtPrivacyText", "txtAccept", "txtNo"})
-            script += std::string("expect-text Canvas/ForcedPrivacyPolicy/Panel/") + (std::string(tag) == "txtAccept" ? "Accept/" : std::string(tag) == "txtNo" ? "Decline/" : "") +
+            script += std::string("expect-text Canvas/ForcedPrivacyPolicy/Panel/") +
+                      (std::string(tag) == "txtAccept" ? "Accept/"
+                       : std::string(tag) == "txtNo"   ? "Decline/"
+                                                       : "") +
                       tag + " " + table[tag] + "\n";
         GameRun r = runScript(dir, script, lang.locale);
         EXPECT_EQ(r.code, 0) << r.err;
@@ -203,7 +209,9 @@ TEST_F(Screens, EachScreenLooksAsReviewed) {
     script += "screenshot " + (dir / "home.png").string() + " 0.5\n";
     script += "tap Canvas/HomeScreen/Play\nwait 1s\n";
     script += "screenshot " + (dir / "game.png").string() + " 0.5\n";
-    script += "type S\nwait 2 frames\ntap Canvas/GameScreen/PlayArea/AnswerRow/btn-char-0\nwait 2 frames\ntype SUN\nwait 2s\n";
+    script +=
+        "type S\nwait 2 frames\ntap Canvas/GameScreen/PlayArea/AnswerRow/btn-char-0\nwait 2 frames\ntype SUN\nwait "
+        "2s\n";
     script += "screenshot " + (dir / "complete.png").string() + " 0.5\n";
     GameRun r = runScript(dir, script, "en_GB.UTF-8");
     ASSERT_EQ(r.code, 0) << r.err;

@@ -127,7 +127,7 @@ TEST_F(Events, AssetsWithTheSameNameCompareEqual) {
     auto b = makeEvent("Same");
     auto typed = std::make_shared<GameEvent1<int>>("Same");
     EXPECT_TRUE(*a == *b);
-    EXPECT_TRUE(*a == *typed);            // classes are not compared
+    EXPECT_TRUE(*a == *typed);                   // classes are not compared
     EXPECT_FALSE(a->EqualsObject(typed.get()));  // ...except by the object-level test
     EXPECT_TRUE(a->EqualsObject(b.get()));
     EXPECT_TRUE(com::Tarvix::Common::IDAsset::Same(nullptr, nullptr));
@@ -259,7 +259,8 @@ TEST_F(Events, DebugLogsOnlyWhenAskedWithExactLines) {
     EXPECT_EQ(lines[0],
               "<color=cyan><b>[GameEvent]</b></color> RegisterListener called for "
               "<color=green><b>PrivacyAccepted</b></color> with listener Probe");
-    EXPECT_EQ(lines[1], "<color=cyan><b>[GameEvent]</b></color> Raise called for <color=green><b>PrivacyAccepted</b></color>");
+    EXPECT_EQ(lines[1],
+              "<color=cyan><b>[GameEvent]</b></color> Raise called for <color=green><b>PrivacyAccepted</b></color>");
     EXPECT_EQ(lines[2],
               "<color=cyan><b>[GameEvent]</b></color> UnregisterListener called for "
               "<color=green><b>PrivacyAccepted</b></color> with listener Probe");

@@ -90,9 +90,13 @@ TEST_F(InitHandlerTest, ItemsStartInDependencyOrderAndTheEndFiresOnce) {
         {"diamond", {"D:B,C", "B:A", "C:A", "A"}, "A;B,C;D", ""},
         {"independent", {"X", "Y"}, "X,Y", ""},
         {"disabled dependence", {"A:D", "-D"}, "A", ""},
-        {"cycle", {"A:B", "B:A", "C"}, "C",
+        {"cycle",
+         {"A:B", "B:A", "C"},
+         "C",
          "Initialization of A (Item) cannot start: dependency cycle A (Item) -> B (Item) -> A (Item)."},
-        {"missing", {"A:M", "+M", "C"}, "C",
+        {"missing",
+         {"A:M", "+M", "C"},
+         "C",
          "Initialization of A (Item) cannot start: it depends on M (Item), which this initialization handler does "
          "not start."},
         {"empty", {}, "", ""},
@@ -111,7 +115,8 @@ TEST_F(InitHandlerTest, ItemsStartInDependencyOrderAndTheEndFiresOnce) {
             EXPECT_EQ(log.count(eng::LogLevel::Error), 0u);
             EXPECT_TRUE(handler->Finished());
         } else {
-            EXPECT_TRUE(log.contains(eng::LogLevel::Error, c.error)) << (log.lines().empty() ? "" : log.lines()[0].text);
+            EXPECT_TRUE(log.contains(eng::LogLevel::Error, c.error))
+                << (log.lines().empty() ? "" : log.lines()[0].text);
             EXPECT_FALSE(handler->StuckItems().empty());
         }
         for (auto& [n, item] : items) {

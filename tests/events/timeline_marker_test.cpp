@@ -43,7 +43,8 @@ protected:
         p->loop = loop;
         return p;
     }
-    std::shared_ptr<TimelineAsset> asset(double duration, std::vector<std::vector<std::shared_ptr<SignalMarker>>> tracks) {
+    std::shared_ptr<TimelineAsset> asset(double duration,
+                                         std::vector<std::vector<std::shared_ptr<SignalMarker>>> tracks) {
         auto a = std::make_shared<TimelineAsset>();
         a->duration = duration;
         for (auto& t : tracks) {
@@ -71,7 +72,8 @@ TEST_F(TimelineTest, MarkersPassedInOneLongFrameFireOnceEachInTimeOrder) {
 }
 
 TEST_F(TimelineTest, LoopingWrapsInsideTheFrameAndEmitOnceFiresOnce) {
-    auto* p = player(asset(1, {{signal("start", 0), signal("end", 0.9), signal("once", 0.5, eng::ui::TriggerOnce)}}), true);
+    auto* p =
+        player(asset(1, {{signal("start", 0), signal("end", 0.9), signal("once", 0.5, eng::ui::TriggerOnce)}}), true);
     p->play();
     for (int i = 0; i < 4; ++i) e.step(0.25);  // 0.25 .. 1.0: the last frame wraps to 0
     EXPECT_EQ(fired, (std::vector<std::string>{"start", "once", "end", "start"}));
@@ -104,7 +106,8 @@ TEST_F(TimelineTest, PausedTimelineHoldsItsTimeAndSpeedScalesIt) {
 }
 
 TEST_F(TimelineTest, StartingPastMarkersFiresOnlyTheRetroactiveOnes) {
-    auto* p = player(asset(2, {{signal("plain", 0.3), signal("retro", 0.5, eng::ui::Retroactive), signal("later", 1.0)}}));
+    auto* p =
+        player(asset(2, {{signal("plain", 0.3), signal("retro", 0.5, eng::ui::Retroactive), signal("later", 1.0)}}));
     p->setTime(0.6);
     p->play();
     EXPECT_EQ(fired, (std::vector<std::string>{"retro"}));

@@ -36,9 +36,10 @@ TEST_F(FrameworkSingleton, CreatesPersistentNamedHostOnDemandAndCallsDynamicCrea
     EXPECT_TRUE(r->object()->persistent());
     EXPECT_EQ(r->dynamicCreations, 1);
     EXPECT_EQ(r->awakes, 1);
-    EXPECT_EQ(log.texts(eng::LogLevel::Info),
-              std::vector<std::string>{"[Singleton] An instance of " + type + " is needed in the scene, so '(singleton) " +
-                                       type + " (eng::Object)' was created with setPersistent(true)."});
+    EXPECT_EQ(
+        log.texts(eng::LogLevel::Info),
+        std::vector<std::string>{"[Singleton] An instance of " + type + " is needed in the scene, so '(singleton) " +
+                                 type + " (eng::Object)' was created with setPersistent(true)."});
     log.clear();
     EXPECT_EQ(Registry::Instance(), r);
     EXPECT_EQ(r->dynamicCreations, 1);
@@ -107,11 +108,13 @@ TEST_F(FrameworkSingleton, TwoThreadsAskingAtOnceGetOneInstance) {
     std::atomic<bool> go{false};
     Registry* seen[2] = {nullptr, nullptr};
     std::thread t1([&] {
-        while (!go) {}
+        while (!go) {
+        }
         seen[0] = Registry::Instance();
     });
     std::thread t2([&] {
-        while (!go) {}
+        while (!go) {
+        }
         seen[1] = Registry::Instance();
     });
     go = true;

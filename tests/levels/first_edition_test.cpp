@@ -27,7 +27,8 @@ const char* const kFirstEdition[5] = {
 TEST(FirstEdition, ItsHundredLevelsKeepTheirEpisodeAndNumber) {
     for (int e = 1; e <= 5; ++e) {
         SCOPED_TRACE("episode " + std::to_string(e));
-        std::ifstream in(std::filesystem::path(eng::Resources::root()) / ("Levels/Episode-" + std::to_string(e) + ".json"));
+        std::ifstream in(std::filesystem::path(eng::Resources::root()) /
+                         ("Levels/Episode-" + std::to_string(e) + ".json"));
         ASSERT_TRUE(in);
         std::stringstream text;
         text << in.rdbuf();

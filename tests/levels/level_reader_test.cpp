@@ -17,9 +17,10 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 
-std::string level(const std::string& number, const std::string& defaultAnswer,
-                  const std::string& localized = R"([{"languageCode":"EN","answer":"CAT"},{"languageCode":"SV","answer":"KATT"}])",
-                  const std::string& pictures = R"(["P/a","P/b","P/c","P/d"])") {
+std::string level(
+    const std::string& number, const std::string& defaultAnswer,
+    const std::string& localized = R"([{"languageCode":"EN","answer":"CAT"},{"languageCode":"SV","answer":"KATT"}])",
+    const std::string& pictures = R"(["P/a","P/b","P/c","P/d"])") {
     return R"({"levelNumber":")" + number + R"(","allPictures":)" + pictures + R"(,"logo":"P/logo","defaultAnswer":")" +
            defaultAnswer + R"(","localizedAnswers":)" + localized + "}";
 }
@@ -39,9 +40,8 @@ protected:
         fs::create_directories(root / "Levels");
         fs::create_directories(root / "Localization/Xmls");
         write("Localization/Xmls/strings-en.xml", R"(<Resources><string name="a" text="b"/></Resources>)");
-        write("Levels/Episode-1.json",
-              episode(1, {level("1", "CAT"), level("2", "Dog", "[]"),
-                          level("3", "sun", R"([{"languageCode":"EN","answer":"Sun"}])")}));
+        write("Levels/Episode-1.json", episode(1, {level("1", "CAT"), level("2", "Dog", "[]"),
+                                                   level("3", "sun", R"([{"languageCode":"EN","answer":"Sun"}])")}));
         write("Levels/Episode-2.json", episode(2, {level("1", "TREE", R"([{"languageCode":"EN","answer":"TREE"}])")}));
         eng::Resources::setRoot(root.string());
         eng::KeyValueStore::prefs().deleteAll();
@@ -69,9 +69,7 @@ protected:
         eng::Resources::setRoot(WS_SOURCE_DIR "/content");
         fs::remove_all(root);
     }
-    void write(const std::string& rel, const std::string& text) {
-        std::ofstream(root / rel, std::ios::binary) << text;
-    }
+    void write(const std::string& rel, const std::string& text) { std::ofstream(root / rel, std::ios::binary) << text; }
     std::shared_ptr<Level> read(int ep, int lvl) {
         ui->currentEpisode = ep;
         ui->currentLevel = lvl;
@@ -175,7 +173,7 @@ TEST_F(Reader, SixLanguagesKeepTheirLetterCounts) {
         const char* pool;
         int letters;
     } cases[] = {{"EN", "APPLE", 5}, {"ES", "MANZANA", 7}, {"FR", "PÊCHE", 5},
-                 {"IT", "CITTÀ", 5}, {"DE", "STRAẞE", 6}, {"SV", "ÄPPLE", 5}};
+                 {"IT", "CITTÀ", 5}, {"DE", "STRAẞE", 6},  {"SV", "ÄPPLE", 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         LocalizationManager::Instance()->SetLanguage(c.code);
@@ -205,9 +203,8 @@ TEST_F(Reader, BadInputLoadsNothingAndNamesTheAssetAndLevel) {
         {"empty answer", nullptr, 6, "empty"},
     };
     const std::string good = episode(
-        9, {level("01", "A"), level("2", "CAT", "[]", R"(["P/a","P/b","P/c"])"),
-            level("3", "ABCDEFGHIJKLMNO", "[]"), level("4", "ICE CREAM", "[]"), level("5", "R2D2", "[]"),
-            level("6", "", "[]")});
+        9, {level("01", "A"), level("2", "CAT", "[]", R"(["P/a","P/b","P/c"])"), level("3", "ABCDEFGHIJKLMNO", "[]"),
+            level("4", "ICE CREAM", "[]"), level("5", "R2D2", "[]"), level("6", "", "[]")});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const bool noFile = std::string(c.what) == "missing episode";
@@ -218,15 +215,16 @@ TEST_F(Reader, BadInputLoadsNothingAndNamesTheAssetAndLevel) {
         calls.clear();
         EXPECT_FALSE(read(9, c.level));
         EXPECT_TRUE(calls.empty());
-        EXPECT_TRUE(log.contains(eng::LogLevel::Warning, c.mentions)) << (log.lines().empty() ? "" : log.lines().back().text);
+        EXPECT_TRUE(log.contains(eng::LogLevel::Warning, c.mentions))
+            << (log.lines().empty() ? "" : log.lines().back().text);
         EXPECT_TRUE(log.contains(eng::LogLevel::Warning, "Levels/Episode-9"));
         read(1, 1);  // switch away so the next case loads its episode again
     }
 }
 
 TEST_F(Reader, ABrokenLevelEntryIsSkippedAndTheRestLoads) {
-    write("Levels/Episode-4.json", episode(4, {R"({"levelNumber":1})", R"({"levelNumber":"2","defaultAnswer":7})",
-                                               level("3", "OWL", "[]")}));
+    write("Levels/Episode-4.json",
+          episode(4, {R"({"levelNumber":1})", R"({"levelNumber":"2","defaultAnswer":7})", level("3", "OWL", "[]")}));
     eng::LogCapture log;
     auto lvl = read(4, 3);
     ASSERT_TRUE(lvl);

@@ -92,8 +92,8 @@ TEST_F(Progress, StartResumesTheStoredPositionWithRealEpisodeSizes) {
 TEST_F(Progress, SavedProgressOutsideTheContentPlaysTheNearestLevelAndIsNotWrittenBack) {
     struct Case {
         const char* what;
-        int episode, level;            // stored
-        int playEpisode, playLevel;    // played
+        int episode, level;          // stored
+        int playEpisode, playLevel;  // played
     } cases[] = {
         {"an episode the content no longer has", 99, 5, 3, 25},
         {"episode zero", 0, 4, 1, 1},
@@ -286,8 +286,9 @@ protected:
         ProfileManager::levelsWon = 0;
         tokens[0] = ProfileManager::OnSoundStatusChangedEvent.add([this](bool v) { heard.push_back({"sound", v}); });
         tokens[1] = ProfileManager::OnMusicStatusChangedEvent.add([this](bool v) { heard.push_back({"music", v}); });
-        tokens[2] = ProfileManager::OnNotificationStatusChangedEvent.add(
-            [this](bool v) { heard.push_back({"notification", v}); });
+        tokens[2] = ProfileManager::OnNotificationStatusChangedEvent.add([this](bool v) {
+            heard.push_back({"notification", v});
+        });
     }
     void TearDown() override {
         ProfileManager::OnSoundStatusChangedEvent.remove(tokens[0]);
@@ -334,7 +335,8 @@ TEST_F(Profile, TogglesStoreTheOppositeAndAnnounce) {
     EXPECT_EQ(prefs().getInt("isSoundEnabled", -1), 1);
     p->ToggleNotificationStatus();
     EXPECT_EQ(prefs().getInt("isNotificationEnabled", -1), 1);
-    EXPECT_EQ(heard, (std::vector<std::pair<std::string, bool>>{{"music", true}, {"sound", false}, {"notification", false}}));
+    EXPECT_EQ(heard,
+              (std::vector<std::pair<std::string, bool>>{{"music", true}, {"sound", false}, {"notification", false}}));
     EXPECT_EQ(log.texts(eng::LogLevel::Info),
               (std::vector<std::string>{"ToggleMusicStatus", "ToggleSoundStatus", "ToggleNotificationStatus"}));
 }

@@ -76,9 +76,8 @@ class LocalizationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         eng::Log::setEcho(false);
-        root_ = fs::temp_directory_path() /
-                ("ws-loc-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = fs::temp_directory_path() / ("ws-loc-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_ / "Localization/Xmls");
         writeTable("en", kEnglish);
@@ -97,11 +96,11 @@ protected:
     void writeTable(const std::string& code, const std::string& text) {
         std::ofstream(root_ / "Localization/Xmls" / ("strings-" + code + ".xml")) << text;
     }
-    void removeTable(const std::string& code) { fs::remove(root_ / "Localization/Xmls" / ("strings-" + code + ".xml")); }
-
-    LocalizationManager* create() {
-        return e_.createObject("Localization")->addComponent<LocalizationManager>();
+    void removeTable(const std::string& code) {
+        fs::remove(root_ / "Localization/Xmls" / ("strings-" + code + ".xml"));
     }
+
+    LocalizationManager* create() { return e_.createObject("Localization")->addComponent<LocalizationManager>(); }
 
     fs::path root_;
     eng::Engine e_;
@@ -228,16 +227,16 @@ TEST_P(BrokenTableTest, LogsAnErrorAndGivesEmptyTexts) {
     EXPECT_EQ(loc->getCurrentLanguageCode(), "SV");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, BrokenTableTest,
-    ::testing::Values(
-        BrokenCase{"malformed", kEnglish, "<Resources><string name=\"txtPlay\" text=\"Jugar\"></Resources>",
-                   "strings-es' could not be read"},
-        BrokenCase{"missingEnglish", nullptr, nullptr, "English string table"},
-        BrokenCase{"wrongRoot", kEnglish, "<Strings><string name=\"txtPlay\" text=\"Jugar\"/></Strings>",
-                   "instead of 'Resources'"},
-        BrokenCase{"emptyFile", kEnglish, "", "strings-es' could not be read"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tables, BrokenTableTest,
+                         ::testing::Values(BrokenCase{"malformed", kEnglish,
+                                                      "<Resources><string name=\"txtPlay\" text=\"Jugar\"></Resources>",
+                                                      "strings-es' could not be read"},
+                                           BrokenCase{"missingEnglish", nullptr, nullptr, "English string table"},
+                                           BrokenCase{"wrongRoot", kEnglish,
+                                                      "<Strings><string name=\"txtPlay\" text=\"Jugar\"/></Strings>",
+                                                      "instead of 'Resources'"},
+                                           BrokenCase{"emptyFile", kEnglish, "", "strings-es' could not be read"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LocalizationTest, LocalizedImageComesFromTheUpperCaseFolderAndMissingIsSilent) {
     ScopedLocale locale("en");
@@ -298,7 +297,8 @@ struct ReplaceCase {
 
 TEST(SpecialTags, ReplacedInListOrder) {
     const ReplaceCase cases[] = {
-        {"Reach level {level}, you are on {cLevel}", {{"{level}", "12"}, {"{cLevel}", "7"}},
+        {"Reach level {level}, you are on {cLevel}",
+         {{"{level}", "12"}, {"{cLevel}", "7"}},
          "Reach level 12, you are on 7"},
         {"{n} and {n}", {{"{n}", "x"}}, "x and x"},
         {"A", {{"A", "B"}, {"B", "final"}}, "final"},

@@ -12,8 +12,8 @@
 #include "engine/store/key_value_store.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
-#include "localization/localized_text.h"
 #include "localization/localization_manager.h"
+#include "localization/localized_text.h"
 
 namespace fs = std::filesystem;
 using eng::ui::Image;
@@ -28,9 +28,8 @@ class LocalizedTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
         eng::Log::setEcho(false);
-        root_ = fs::temp_directory_path() /
-                ("ws-loctext-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = fs::temp_directory_path() / ("ws-loctext-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_ / "Localization/Xmls");
         fs::create_directories(root_ / "LocalizedImages/ES");
@@ -45,7 +44,8 @@ protected:
   <string name="txtPlay" text="Jugar"/>
   <string name="txtReachLevel" text="Llega al nivel {level}. Vas en el {cLevel}."/>
 </Resources>)");
-        ASSERT_TRUE(eng::Texture::create(2, 2, eng::Color::white())->savePng((root_ / "LocalizedImages/ES/imgTitle.png").string()));
+        ASSERT_TRUE(eng::Texture::create(2, 2, eng::Color::white())
+                        ->savePng((root_ / "LocalizedImages/ES/imgTitle.png").string()));
         eng::Resources::setRoot(root_.string());
         eng::KeyValueStore::prefs().deleteAll();
         eng::KeyValueStore::prefs().setString("currentLangCode", "EN");

@@ -2,8 +2,8 @@
 // and each label that carries a string-table tag is laid out with the game's font in its own box,
 // once per language, the way the label draws it (wrapping and best fit included).
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 #include <unistd.h>
+#include <pugixml.hpp>
 
 #include <filesystem>
 #include <functional>
@@ -112,10 +112,16 @@ TEST_F(TextFit, EveryTaggedLabelHoldsItsTextInEveryLanguage) {
         const char* tag;
         std::vector<std::pair<std::string, std::string>> values;
     } filled[] = {
-        {"Canvas/LevelComplete/Card/Progress/txtLevelProgress", "txtReachLevel", {{"{level}", "20"}, {"{cLevel}", "20"}}},
+        {"Canvas/LevelComplete/Card/Progress/txtLevelProgress",
+         "txtReachLevel",
+         {{"{level}", "20"}, {"{cLevel}", "20"}}},
         // The hint questions name the price in the longest coin word of the six ("monedas").
-        {"Canvas/RevealCharacterPopup/Panel/txtMessage", "txtRevealLetterQuestion", {{"{price}", "<color=#EEDC33>1000 monedas</color>"}}},
-        {"Canvas/RemoveLettersPopup/Panel/txtMessage", "txtRemoveLettersQuestion", {{"{price}", "<color=#EEDC33>1000 monedas</color>"}}},
+        {"Canvas/RevealCharacterPopup/Panel/txtMessage",
+         "txtRevealLetterQuestion",
+         {{"{price}", "<color=#EEDC33>1000 monedas</color>"}}},
+        {"Canvas/RemoveLettersPopup/Panel/txtMessage",
+         "txtRemoveLettersQuestion",
+         {{"{price}", "<color=#EEDC33>1000 monedas</color>"}}},
         {"Canvas/GetMoreCoins/Panel/Watch/txtWatchVideo", "txtWatchVideo", {{"{coins}", "100"}}},
     };
     for (const Filled& f : filled) {
@@ -132,8 +138,9 @@ TEST_F(TextFit, EveryTaggedLabelHoldsItsTextInEveryLanguage) {
             label->setText(text);
             const eng::ui::TextBlock& b = label->layout(1.f, box);
             if (b.width > box.x + 0.5f || b.height > box.y + 0.5f || b.px < 0.9f * label->fontSize())
-                problems.push_back(std::string(f.path) + " (" + f.tag + ", " + code + "): \"" + text + "\" fits only at size " +
-                                   std::to_string(b.px) + " of " + std::to_string(static_cast<int>(label->fontSize())));
+                problems.push_back(std::string(f.path) + " (" + f.tag + ", " + code + "): \"" + text +
+                                   "\" fits only at size " + std::to_string(b.px) + " of " +
+                                   std::to_string(static_cast<int>(label->fontSize())));
         }
         label->setText(before);
     }
@@ -155,7 +162,8 @@ TEST(FrenchPunctuation, TheNoBreakSpaceKeepsTheMarkWithItsWord) {
         eng::ui::TextBlock b = eng::ui::layoutText({eng::ui::TextRun{text}}, p);
         ASSERT_FALSE(b.pieces.empty());
         for (const auto& piece : b.pieces)
-            EXPECT_EQ(piece.text.find_first_of("?!") != std::string::npos, piece.text.find("Wordsight") != std::string::npos)
+            EXPECT_EQ(piece.text.find_first_of("?!") != std::string::npos,
+                      piece.text.find("Wordsight") != std::string::npos)
                 << "\"" << piece.text << "\" in \"" << text << "\"";
     }
     // With a plain space the same width does break before the mark: the test can tell.
@@ -165,4 +173,3 @@ TEST(FrenchPunctuation, TheNoBreakSpaceKeepsTheMarkWithItsWord) {
 }
 
 }  // namespace
-

@@ -245,7 +245,8 @@ TEST_F(GameScreen, GoingHomeAndBackMidTutorialShowsOneStepAgain) {
     EXPECT_FALSE(help->helpContent_2->activeSelf());
     EXPECT_FALSE(help->helpContent_3->activeSelf());
     EXPECT_TRUE(Help::IsLifted(Tile(0)->object()));
-    for (int i = 0; i < parts.answerPanel->GetAnswerCharCount(); ++i) EXPECT_FALSE(Help::IsLifted(Slot(i)->object())) << i;
+    for (int i = 0; i < parts.answerPanel->GetAnswerCharCount(); ++i)
+        EXPECT_FALSE(Help::IsLifted(Slot(i)->object())) << i;
     // And it still plays through.
     ASSERT_TRUE(Tap(Tile(0)->object()));
     ASSERT_TRUE(Tap(Slot(0)->object()));

@@ -77,7 +77,8 @@ protected:
     }
     int TilesInPlay() {
         int n = 0;
-        for (int i = 0; i < parts.inputPanel->poolSize(); ++i) n += parts.inputPanel->tile(i)->txtChar->enabled() ? 1 : 0;
+        for (int i = 0; i < parts.inputPanel->poolSize(); ++i)
+            n += parts.inputPanel->tile(i)->txtChar->enabled() ? 1 : 0;
         return n;
     }
     size_t EmptySlots() { return parts.answerPanel->GetAllEmptyChar().size(); }
@@ -123,15 +124,17 @@ TEST_F(HintDialogs, YesPaysThePriceAndTheHintComesHalfASecondLater) {
         EXPECT_EQ(wallet->GetCoinBalance(), 0);
         auto spends = Spends();
         ASSERT_EQ(spends.size(), 1u);
-        EXPECT_EQ(spends[0].params, (std::vector<Parameter>{Parameter("item_name", h.item),
-                                                            Parameter("virtual_currency_name", "COINS"),
-                                                            Parameter("value", h.price)}));
+        EXPECT_EQ(spends[0].params,
+                  (std::vector<Parameter>{Parameter("item_name", h.item), Parameter("virtual_currency_name", "COINS"),
+                                          Parameter("value", h.price)}));
         e.advance(0.45);
         EXPECT_EQ(EmptySlots(), emptyBefore);
         EXPECT_EQ(TilesInPlay(), tilesBefore);
         e.advance(0.1);
-        if (reveal) EXPECT_EQ(EmptySlots(), emptyBefore - 1);
-        else EXPECT_EQ(TilesInPlay(), 3);
+        if (reveal)
+            EXPECT_EQ(EmptySlots(), emptyBefore - 1);
+        else
+            EXPECT_EQ(TilesInPlay(), 3);
         EXPECT_FALSE(dialog->activeInHierarchy());
         EXPECT_EQ(ui->Peek(), "GameScreen");
     }
@@ -222,7 +225,8 @@ TEST_F(HintDialogs, AnOfferClosedWithoutAVideoForgetsWhatItWasFor) {
 
 TEST_F(HintDialogs, TheQuestionNamesThePriceInTheCoinColourAndTheLanguage) {
     Open(parts.hintReveal);
-    EXPECT_EQ(Message(dialogs.revealLetter), "You want to reveal a correct letter for <color=#EEDC33>50 coins</color>?");
+    EXPECT_EQ(Message(dialogs.revealLetter),
+              "You want to reveal a correct letter for <color=#EEDC33>50 coins</color>?");
     ASSERT_TRUE(Tap(dialogs.revealLetter->find("Panel/No")));
     e.advance(0.4);
 
@@ -230,7 +234,8 @@ TEST_F(HintDialogs, TheQuestionNamesThePriceInTheCoinColourAndTheLanguage) {
     LocalizationManager::Instance()->SetLanguage("ES");
     e.step(kFrame);
     Open(parts.hintRemove);
-    EXPECT_EQ(Message(dialogs.removeLetters), "¿Quieres quitar las letras que sobran por <color=#EEDC33>120 monedas</color>?");
+    EXPECT_EQ(Message(dialogs.removeLetters),
+              "¿Quieres quitar las letras que sobran por <color=#EEDC33>120 monedas</color>?");
 }
 
 TEST_F(HintDialogs, TheBackKeyClosesEachDialog) {
@@ -318,4 +323,3 @@ TEST_F(HintDialogs, AHintPaidForButLeftBeforeItCameIsPaidBack) {
     e.advance(0.6);
     EXPECT_EQ(wallet->GetCoinBalance(), 100);
 }
-

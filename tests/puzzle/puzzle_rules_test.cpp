@@ -86,9 +86,9 @@ TEST(AnswerCheck, UpperCasesBothSidesPerCodePoint) {
         const char* answer;
         bool right;
     } cases[] = {
-        {"CAT", "CAT", true},   {"CAT", "cat", true},     {"CAT", "Cat", true},    {"CAT", "CAR", false},
-        {"CA", "CAT", false},   {"ÉTÉ", "été", true},     {"ÅÄÖ", "åäö", true},    {"ÑU", "ñu", true},
-        {"", "", true},         {"STRASSE", "straße", false},
+        {"CAT", "CAT", true}, {"CAT", "cat", true},         {"CAT", "Cat", true}, {"CAT", "CAR", false},
+        {"CA", "CAT", false}, {"ÉTÉ", "été", true},         {"ÅÄÖ", "åäö", true}, {"ÑU", "ñu", true},
+        {"", "", true},       {"STRASSE", "straße", false},
     };
     for (auto& c : cases) EXPECT_EQ(puzzle::IsRightAnswer(c.word, c.answer), c.right) << c.word << " / " << c.answer;
 }
@@ -98,12 +98,9 @@ TEST(WrongSlots, ComparesWithTheStoredAnswerExactly) {
         std::u32string slots, answer;
         std::vector<int> wrong;
     } cases[] = {
-        {U"CTA", U"CAT", {1, 2}},
-        {U"C_T", U"CAT", {1}},
-        {U"CAT", U"CAT", {}},
-        {U"CAT", U"cat", {0, 1, 2}},  // tiles carry upper case
-        {U"___", U"CAT", {0, 1, 2}},
-        {U"CA", U"CAT", {}},  // a row shorter than the answer is read as far as it goes
+        {U"CTA", U"CAT", {1, 2}},    {U"C_T", U"CAT", {1}},
+        {U"CAT", U"CAT", {}},        {U"CAT", U"cat", {0, 1, 2}},  // tiles carry upper case
+        {U"___", U"CAT", {0, 1, 2}}, {U"CA", U"CAT", {}},  // a row shorter than the answer is read as far as it goes
     };
     for (auto& c : cases) EXPECT_EQ(puzzle::WrongSlots(Row(c.slots), c.answer), c.wrong) << text::Encode(c.slots);
 }
@@ -115,8 +112,7 @@ TEST(RemoveHint, KeepsOneTilePerAnswerLetterAndSendsBackWrongSlots) {
         std::vector<int> sendBack, kept, removed;
     } cases[] = {
         {"row A_T, one tile per letter", U"CAT", U"XCYATZ", U"A_T", {0, 1}, {1, 3, 4}, {0, 2, 5}},
-        {"earlier filler with an answer letter is the kept one", U"CAT", U"TCAXT", U"__T", {0, 1}, {1, 2, 0},
-         {3, 4}},
+        {"earlier filler with an answer letter is the kept one", U"CAT", U"TCAXT", U"__T", {0, 1}, {1, 2, 0}, {3, 4}},
         {"repeated letters keep as many tiles", U"LOOP", U"OLOXPO", U"____", {0, 1, 2, 3}, {1, 0, 2, 4}, {3, 5}},
         {"full wrong row gives everything back", U"CAT", U"TACQ", U"TAC", {0, 2}, {2, 1, 0}, {3}},
         {"right letters already placed stay", U"CAT", U"CATQR", U"CA_", {2}, {0, 1, 2}, {3, 4}},
@@ -162,7 +158,7 @@ TEST(RevealHint, PicksAmongEmptySlotsOrWrongOnesOfAFullRow) {
 TEST(RevealHint, DoesNothingWithoutACandidateOrATile) {
     auto pick0 = [](int) { return 0; };
     EXPECT_FALSE(puzzle::PlanRevealLetter(U"CAT", Row(U"CATX"), Row(U"CAT"), pick0));  // solved row
-    EXPECT_FALSE(puzzle::PlanRevealLetter(U"", Row(U"CATX"), Row(U""), pick0));       // no slot
+    EXPECT_FALSE(puzzle::PlanRevealLetter(U"", Row(U"CATX"), Row(U""), pick0));        // no slot
     EXPECT_FALSE(puzzle::PlanRevealLetter(U"CAT", Row(U"CXYZ"), Row(U"C__"), [](int) { return 0; }));
 }
 

@@ -14,7 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 bool has(const std::vector<std::string>& problems, const std::string& text) {
-    return std::any_of(problems.begin(), problems.end(), [&](const std::string& p) { return p.find(text) != std::string::npos; });
+    return std::any_of(problems.begin(), problems.end(),
+                       [&](const std::string& p) { return p.find(text) != std::string::npos; });
 }
 
 TEST(LayoutCheck, TheShippedLayoutsAreClean) {
@@ -39,7 +40,8 @@ TEST(LayoutCheck, ReportsMistakesAndLowContrastWithFileAndObject) {
     ws::app::LayoutCheck c = ws::app::checkLayouts(content.string());
     fs::remove_all(content);
     EXPECT_EQ(c.files, 1);
-    EXPECT_TRUE(has(c.problems, "Prefabs/UIScreens/Bad.json: Go/Text: text contrast 2.0:1 on its button")) << c.problems.size();
+    EXPECT_TRUE(has(c.problems, "Prefabs/UIScreens/Bad.json: Go/Text: text contrast 2.0:1 on its button"))
+        << c.problems.size();
     EXPECT_FALSE(has(c.problems, "Ok/Text"));
     EXPECT_TRUE(has(c.problems, "Prefabs/UIScreens/Bad.json: Home: HomeScreen has no field 'levelLable'"));
 }

@@ -107,8 +107,7 @@ TEST_F(LevelCompleteScreen, RingFillsFromThePreviousLevelToTheReachedOneAndNames
     e.advance(1.0);  // the content is up and the refresh event raised
     e.step(0.02);
     EXPECT_NEAR(ring->imgProgress->fillAmount(), 7.f / 20 + ring->_barSpeed, 0.004f);
-    EXPECT_EQ(ring->txtLevelProgress->plainText(),
-              "Reach level 20 to unlock the next episode! You are on level 8.");
+    EXPECT_EQ(ring->txtLevelProgress->plainText(), "Reach level 20 to unlock the next episode! You are on level 8.");
     e.advance(1.0);  // 17 fixed steps make up one level of 20
     EXPECT_FLOAT_EQ(ring->imgProgress->fillAmount(), 8.f / 20);
     EXPECT_EQ(CurrencyManager::Instance()->GetCoinBalance(), 110);

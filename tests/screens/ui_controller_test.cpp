@@ -91,13 +91,20 @@ TEST_F(ScreenController, BackTableRows) {
         bool sound;
         bool hides;
     } rows[] = {
-        {"EpisodeScreen", false, true},         {"LevelScreen", true, true},
-        {"Settings", true, true},               {"QuitGame", true, true},
-        {"ResetProgressConfirmation", true, true}, {"CommonPopup", false, true},
-        {"SelectLanguage", true, true},         {"RateUs", true, true},
-        {"RevealCharacterPopup", true, true},   {"RemoveLettersPopup", true, true},
-        {"GetMoreCoins", true, true},           {"MoreGames", true, true},
-        {"PrivacyPolicy", true, true},          {"LevelComplete", false, false},
+        {"EpisodeScreen", false, true},
+        {"LevelScreen", true, true},
+        {"Settings", true, true},
+        {"QuitGame", true, true},
+        {"ResetProgressConfirmation", true, true},
+        {"CommonPopup", false, true},
+        {"SelectLanguage", true, true},
+        {"RateUs", true, true},
+        {"RevealCharacterPopup", true, true},
+        {"RemoveLettersPopup", true, true},
+        {"GetMoreCoins", true, true},
+        {"MoreGames", true, true},
+        {"PrivacyPolicy", true, true},
+        {"LevelComplete", false, false},
     };
     UIExtentions::Activate(ui->homeScreen);
     for (const Row& row : rows) {

@@ -44,15 +44,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CrossPromo,
     ::testing::Values(
         PromoCase{"Empty", "", {"Garden"}, false, ""},
-        PromoCase{"Replaces",
-                  R"({"items":[{"game":"Orbit","urlIcon":"https://e.com/o.png","urlDownloadGP":"https://p.e/o","urlDownloadApple":"https://a.e/o"},{"game":"Tiles"}]})",
-                  {"Orbit", "Tiles"}, true, ""},
+        PromoCase{
+            "Replaces",
+            R"({"items":[{"game":"Orbit","urlIcon":"https://e.com/o.png","urlDownloadGP":"https://p.e/o","urlDownloadApple":"https://a.e/o"},{"game":"Tiles"}]})",
+            {"Orbit", "Tiles"},
+            true,
+            ""},
         PromoCase{"EmptyItemsEmptiesTheList", R"({"items":[]})", {}, true, ""},
         PromoCase{"NoItemsKeepsTheList", R"({"other":1})", {"Garden"}, true, ""},
         PromoCase{"EmptyArrayMeansNothing", "[]", {"Garden"}, true, ""},
         PromoCase{"NotJson", "{\"items\": [", {"Garden"}, true, "not valid JSON"},
-        PromoCase{"LocalAddress", R"({"items":[{"game":"X","urlDownloadGP":"file:///etc/passwd"}]})", {"Garden"},
-                  true, "is not http or https"},
+        PromoCase{"LocalAddress",
+                  R"({"items":[{"game":"X","urlDownloadGP":"file:///etc/passwd"}]})",
+                  {"Garden"},
+                  true,
+                  "is not http or https"},
         PromoCase{"WrongType", R"({"items":[{"game":5}]})", {"Garden"}, true, "\"game\" is not a string"}),
     [](const ::testing::TestParamInfo<PromoCase>& info) { return info.param.name; });
 

@@ -175,9 +175,7 @@ TEST_F(StartupTest, LastActivatedValuesServeAStartWithoutTheNetwork) {
 
     // A damaged file: the defaults, with a warning.
     eng::KeyValueStore::close();
-    {
-        std::ofstream(std::filesystem::path(dir) / "remote_config.json") << "{broken";
-    }
+    { std::ofstream(std::filesystem::path(dir) / "remote_config.json") << "{broken"; }
     eng::KeyValueStore::open(dir);
     fb::RemoteConfig::DefaultInstance().ResetForTesting();
     eng::LogCapture cap;

@@ -40,8 +40,7 @@ protected:
             sqlite3_stmt* st = nullptr;
             if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?", -1, &st, nullptr) == SQLITE_OK) {
                 sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-                if (sqlite3_step(st) == SQLITE_ROW)
-                    out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                if (sqlite3_step(st) == SQLITE_ROW) out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
             }
             sqlite3_finalize(st);
         }
@@ -113,13 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, StoreRoundTrip, ::testing::Values(Mode::Memory, 
 
 TEST_F(StoreTest, KeysAreStoredLiterally) {
     const std::vector<std::string> keys = {
-        "it's",
-        "\"double\"",
-        "x'); DROP TABLE prefs; --",
-        "a' OR '1'='1",
-        "%_wild*",
-        "",
-        "ключ",
+        "it's", "\"double\"", "x'); DROP TABLE prefs; --", "a' OR '1'='1", "%_wild*", "", "ключ",
     };
     KeyValueStore::open(dir);
     for (size_t i = 0; i < keys.size(); ++i) KeyValueStore::prefs().setInt(keys[i], static_cast<int>(i) + 100);
@@ -139,7 +132,7 @@ TEST_F(StoreTest, WritesReachTheFileAtTheEndOfTheFrame) {
     eng::Engine e;
     auto& s = KeyValueStore::prefs();
     s.setInt("level", 4);
-    EXPECT_EQ(s.getInt("level"), 4);  // readers see it at once
+    EXPECT_EQ(s.getInt("level"), 4);   // readers see it at once
     EXPECT_FALSE(rowOnDisk("level"));  // the file only at the frame end
     EXPECT_TRUE(s.hasPendingWrites());
     e.step(1.0 / 60);
@@ -248,8 +241,8 @@ TEST_P(StoreDamage, SetAsideAndStartFresh) {
     auto sizeBefore = fs::file_size(file);
     eng::LogCapture log;
     KeyValueStore::open(dir);
-    EXPECT_TRUE(log.contains(eng::LogLevel::Warning, "Store file " + file +
-                                                         " was damaged and has been set aside; starting a fresh store"));
+    EXPECT_TRUE(log.contains(eng::LogLevel::Warning,
+                             "Store file " + file + " was damaged and has been set aside; starting a fresh store"));
     auto& s = KeyValueStore::prefs();
     EXPECT_TRUE(s.onDisk());
     EXPECT_EQ(s.size(), 0u);

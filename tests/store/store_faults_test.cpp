@@ -305,7 +305,8 @@ TEST_P(StoreRestore, ADamagedStoreComesBackFromTheLastBackupOrStartsAfreshWithAN
     KeyValueStore::open(dir);
     {
         eng::Engine frames;  // one commit, not 300
-        for (int i = 0; i < 300; ++i) KeyValueStore::prefs().setString("filler" + std::to_string(i), std::string(100, 'f'));
+        for (int i = 0; i < 300; ++i)
+            KeyValueStore::prefs().setString("filler" + std::to_string(i), std::string(100, 'f'));
         KeyValueStore::prefs().setInt("currentLevel_EN", 5);
         frames.step(kFrame);
     }

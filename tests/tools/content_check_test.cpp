@@ -25,10 +25,13 @@ using ws::content_check::Result;
 // kept as data so that a case can break one thing before it is written out.
 struct Fixture {
     json episodeList = {{"episodes", {{{"episodeNumber", 1}, {"episodeName", "One"}, {"levelsCount", 2}}}}};
-    json languages = {{"languages",
-                       {{{"languageName", "English"}, {"languageCode", "EN"}, {"flag", "Pictures/Flags/GB"}, {"available", true}},
-                        {{"languageName", "Svenska"}, {"languageCode", "SV"}, {"flag", "Pictures/Flags/SE"}, {"available", true}}}}};
-    json episode = {{"episodeNumber", 1}, {"episodeName", "One"}, {"allLevels", {level("1", "apple", "ÄPPLE"), level("2", "bear", "BJÖRN")}}};
+    json languages = {
+        {"languages",
+         {{{"languageName", "English"}, {"languageCode", "EN"}, {"flag", "Pictures/Flags/GB"}, {"available", true}},
+          {{"languageName", "Svenska"}, {"languageCode", "SV"}, {"flag", "Pictures/Flags/SE"}, {"available", true}}}}};
+    json episode = {{"episodeNumber", 1},
+                    {"episodeName", "One"},
+                    {"allLevels", {level("1", "apple", "ÄPPLE"), level("2", "bear", "BJÖRN")}}};
     std::map<std::string, std::map<std::string, std::string>> strings = {
         {"en", {{"txtPlay", "Play"}, {"txtReachLevel", "Reach level {level}! You are on level {cLevel}."}}},
         {"sv", {{"txtPlay", "Spela"}, {"txtReachLevel", "Nå nivå {level}! Du är på nivå {cLevel}."}}},
@@ -48,15 +51,18 @@ struct Fixture {
         std::string base = "Pictures/Levels/" + word;
         std::string en = word;
         for (auto& c : en) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return {{"levelNumber", number},
-                {"allPictures", {base + "_1", base + "_2", base + "_3", base + "_4"}},
-                {"logo", base + "_logo"},
-                {"defaultAnswer", en},
-                {"localizedAnswers", {{{"languageCode", "EN"}, {"answer", en}}, {{"languageCode", "SV"}, {"answer", sv}}}}};
+        return {
+            {"levelNumber", number},
+            {"allPictures", {base + "_1", base + "_2", base + "_3", base + "_4"}},
+            {"logo", base + "_logo"},
+            {"defaultAnswer", en},
+            {"localizedAnswers", {{{"languageCode", "EN"}, {"answer", en}}, {{"languageCode", "SV"}, {"answer", sv}}}}};
     }
 
     json& levelAt(int i) { return episode["allLevels"][static_cast<std::size_t>(i)]; }
-    json& answer(int level, int lang) { return levelAt(level)["localizedAnswers"][static_cast<std::size_t>(lang)]["answer"]; }
+    json& answer(int level, int lang) {
+        return levelAt(level)["localizedAnswers"][static_cast<std::size_t>(lang)]["answer"];
+    }
 
     void write(const fs::path& dir) const {
         auto put = [&](const std::string& rel, const std::string& bytes) {
@@ -169,79 +175,110 @@ const std::string kEpisode = "Levels/Episode-1.json";
 const std::string kSvStrings = "Localization/Xmls/strings-sv.xml";
 
 const BrokenCase kBrokenCases[] = {
-    {"MissingPicture", [](Fixture& f) { f.pictures.erase("Pictures/Levels/bear_3"); },
+    {"MissingPicture",
+     [](Fixture& f) { f.pictures.erase("Pictures/Levels/bear_3"); },
      {kEpisode, "level 2 (BEAR)", "Pictures/Levels/bear_3", "is missing"}},
-    {"PictureNotPng", [](Fixture& f) { f.raw["Pictures/Levels/apple_2.png"] = "GIF89a"; },
+    {"PictureNotPng",
+     [](Fixture& f) { f.raw["Pictures/Levels/apple_2.png"] = "GIF89a"; },
      {kEpisode, "level 1 (APPLE)", "apple_2", "does not decode as PNG"}},
-    {"TruncatedPng", [](Fixture& f) { f.raw["Pictures/Levels/apple_logo.png"] = std::string("\x89PNG\r\n\x1a\n", 8); },
+    {"TruncatedPng",
+     [](Fixture& f) { f.raw["Pictures/Levels/apple_logo.png"] = std::string("\x89PNG\r\n\x1a\n", 8); },
      {kEpisode, "level 1 (APPLE)", "logo", "does not decode as PNG"}},
-    {"PicturePathWithExtension", [](Fixture& f) { f.levelAt(0)["allPictures"][0] = "Pictures/Levels/apple_1.png"; },
+    {"PicturePathWithExtension",
+     [](Fixture& f) { f.levelAt(0)["allPictures"][0] = "Pictures/Levels/apple_1.png"; },
      {kEpisode, "level 1 (APPLE)", "without extension"}},
-    {"ThreePictures", [](Fixture& f) { f.levelAt(1)["allPictures"].erase(3); },
+    {"ThreePictures",
+     [](Fixture& f) { f.levelAt(1)["allPictures"].erase(3); },
      {kEpisode, "level 2 (BEAR)", "four pictures"}},
-    {"SamePictureTwice", [](Fixture& f) { f.levelAt(1)["allPictures"][2] = "Pictures/Levels/bear_1"; },
+    {"SamePictureTwice",
+     [](Fixture& f) { f.levelAt(1)["allPictures"][2] = "Pictures/Levels/bear_1"; },
      {kEpisode, "level 2 (BEAR)", "used twice"}},
-    {"SameImageTwiceInALevel", [](Fixture& f) { f.drawnAs["Pictures/Levels/bear_4"] = "Pictures/Levels/bear_2"; },
+    {"SameImageTwiceInALevel",
+     [](Fixture& f) { f.drawnAs["Pictures/Levels/bear_4"] = "Pictures/Levels/bear_2"; },
      {kEpisode, "level 2 (BEAR)", "pictures 2 and 4 are the same image"}},
-    {"SameImageTwiceInAnEpisode", [](Fixture& f) { f.drawnAs["Pictures/Levels/bear_3"] = "Pictures/Levels/apple_1"; },
-     {kEpisode, "level 2 (BEAR)", "picture 3 \"Pictures/Levels/bear_3\" is the same image as picture 1 of level 1 (APPLE)",
-      "once in an episode"}},
-    {"BadEpisodeJson", [](Fixture& f) { f.raw[kEpisode] = R"({"episodeNumber": 1, "allLevels": [)"; },
+    {"SameImageTwiceInAnEpisode",
+     [](Fixture& f) { f.drawnAs["Pictures/Levels/bear_3"] = "Pictures/Levels/apple_1"; },
+     {kEpisode, "level 2 (BEAR)",
+      "picture 3 \"Pictures/Levels/bear_3\" is the same image as picture 1 of level 1 (APPLE)", "once in an episode"}},
+    {"BadEpisodeJson",
+     [](Fixture& f) { f.raw[kEpisode] = R"({"episodeNumber": 1, "allLevels": [)"; },
      {kEpisode, "not valid JSON"}},
-    {"BadEpisodeListJson", [](Fixture& f) { f.raw["Data/EpisodeLevelsList.json"] = "{episodes: []}"; },
+    {"BadEpisodeListJson",
+     [](Fixture& f) { f.raw["Data/EpisodeLevelsList.json"] = "{episodes: []}"; },
      {"Data/EpisodeLevelsList.json", "not valid JSON"}},
-    {"LowerCaseAnswer", [](Fixture& f) { f.answer(0, 1) = "äpple"; },
+    {"LowerCaseAnswer",
+     [](Fixture& f) { f.answer(0, 1) = "äpple"; },
      {kEpisode, "level 1 (APPLE), language SV", "not upper case"}},
-    {"SharpSIsNotUpperCase", [](Fixture& f) { f.answer(1, 1) = "STRAßE"; },
+    {"SharpSIsNotUpperCase",
+     [](Fixture& f) { f.answer(1, 1) = "STRAßE"; },
      {kEpisode, "level 2 (BEAR), language SV", "not upper case ('ß')"}},
-    {"AnswerTooLong", [](Fixture& f) { f.answer(1, 0) = "BEARBEARBEARBEAR"; },
+    {"AnswerTooLong",
+     [](Fixture& f) { f.answer(1, 0) = "BEARBEARBEARBEAR"; },
      {kEpisode, "level 2 (BEAR), language EN", "16 letters, more than 14"}},
-    {"LengthCountsLettersNotBytes", [](Fixture& f) { f.answer(1, 1) = "ÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅ"; },
+    {"LengthCountsLettersNotBytes",
+     [](Fixture& f) { f.answer(1, 1) = "ÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅ"; },
      {kEpisode, "language SV", "15 letters"}},
-    {"AnswerWithSpace", [](Fixture& f) { f.answer(0, 0) = "ICE CREAM"; },
+    {"AnswerWithSpace",
+     [](Fixture& f) { f.answer(0, 0) = "ICE CREAM"; },
      {kEpisode, "level 1 (APPLE), language EN", "not a letter"}},
-    {"AnswerWithDigit", [](Fixture& f) { f.answer(0, 1) = "R2D2"; },
-     {kEpisode, "language SV", "'2'", "not a letter"}},
-    {"MissingLanguageAnswer", [](Fixture& f) { f.levelAt(0)["localizedAnswers"].erase(1); },
+    {"AnswerWithDigit", [](Fixture& f) { f.answer(0, 1) = "R2D2"; }, {kEpisode, "language SV", "'2'", "not a letter"}},
+    {"MissingLanguageAnswer",
+     [](Fixture& f) { f.levelAt(0)["localizedAnswers"].erase(1); },
      {kEpisode, "level 1 (APPLE), language SV", "answer is missing"}},
-    {"BadDefaultAnswer", [](Fixture& f) { f.levelAt(1)["defaultAnswer"] = "Bear"; },
+    {"BadDefaultAnswer",
+     [](Fixture& f) { f.levelAt(1)["defaultAnswer"] = "Bear"; },
      {kEpisode, "level 2", "defaultAnswer", "not upper case"}},
-    {"DuplicateDefaultAnswer", [](Fixture& f) { f.levelAt(1)["defaultAnswer"] = "APPLE"; },
+    {"DuplicateDefaultAnswer",
+     [](Fixture& f) { f.levelAt(1)["defaultAnswer"] = "APPLE"; },
      {kEpisode, "level 2 (APPLE)", "already used by Levels/Episode-1.json level 1 (APPLE)"}},
-    {"LevelNumberGap", [](Fixture& f) { f.levelAt(1)["levelNumber"] = "3"; },
+    {"LevelNumberGap",
+     [](Fixture& f) { f.levelAt(1)["levelNumber"] = "3"; },
      {kEpisode, "level 2 (BEAR)", "levelNumber must be \"2\"", "found \"3\""}},
-    {"LevelNumberAsNumber", [](Fixture& f) { f.levelAt(0)["levelNumber"] = 1; },
+    {"LevelNumberAsNumber",
+     [](Fixture& f) { f.levelAt(0)["levelNumber"] = 1; },
      {kEpisode, "level 1 (APPLE)", "levelNumber must be \"1\""}},
-    {"LevelsCountMismatch", [](Fixture& f) { f.episodeList["episodes"][0]["levelsCount"] = 3; },
+    {"LevelsCountMismatch",
+     [](Fixture& f) { f.episodeList["episodes"][0]["levelsCount"] = 3; },
      {kEpisode, "has 2 levels", "says 3"}},
     {"MissingEpisodeFile",
      [](Fixture& f) {
          f.episodeList["episodes"].push_back({{"episodeNumber", 2}, {"episodeName", "Two"}, {"levelsCount", 20}});
      },
      {"Levels/Episode-2.json", "file is missing"}},
-    {"MissingTag", [](Fixture& f) { f.strings["sv"].erase("txtPlay"); },
+    {"MissingTag",
+     [](Fixture& f) { f.strings["sv"].erase("txtPlay"); },
      {kSvStrings, "tag txtPlay, language SV", "is missing"}},
-    {"MissingPlaceholder", [](Fixture& f) { f.strings["sv"]["txtReachLevel"] = "Nå nivå {level}!"; },
+    {"MissingPlaceholder",
+     [](Fixture& f) { f.strings["sv"]["txtReachLevel"] = "Nå nivå {level}!"; },
      {kSvStrings, "tag txtReachLevel, language SV", "{cLevel}"}},
-    {"UnknownPlaceholder", [](Fixture& f) { f.strings["sv"]["txtPlay"] = "Spela {name}"; },
+    {"UnknownPlaceholder",
+     [](Fixture& f) { f.strings["sv"]["txtPlay"] = "Spela {name}"; },
      {kSvStrings, "tag txtPlay", "{name}", "English does not have"}},
-    {"MalformedXml", [](Fixture& f) { f.raw[kSvStrings] = "<Resources><string name=\"txtPlay\" text=\"Spela\">"; },
+    {"MalformedXml",
+     [](Fixture& f) { f.raw[kSvStrings] = "<Resources><string name=\"txtPlay\" text=\"Spela\">"; },
      {kSvStrings, "not well-formed XML"}},
-    {"WrongXmlRoot", [](Fixture& f) { f.raw[kSvStrings] = "<Strings/>"; },
+    {"WrongXmlRoot",
+     [](Fixture& f) { f.raw[kSvStrings] = "<Strings/>"; },
      {kSvStrings, "root element must be <Resources>"}},
-    {"MissingStringTable", [](Fixture& f) { f.strings.erase("sv"); },
-     {kSvStrings, "file is missing"}},
-    {"MissingFlag", [](Fixture& f) { f.pictures.erase("Pictures/Flags/SE"); },
+    {"MissingStringTable", [](Fixture& f) { f.strings.erase("sv"); }, {kSvStrings, "file is missing"}},
+    {"MissingFlag",
+     [](Fixture& f) { f.pictures.erase("Pictures/Flags/SE"); },
      {"Data/LocalizationInfo.json", "language SV", "flag", "is missing"}},
     {"NoFont", [](Fixture& f) { f.raw.erase("Fonts/Test.ttf"); }, {"Fonts", "no font"}},
     {"NotAFont", [](Fixture& f) { f.raw["Fonts/Test.ttf"] = "<html>"; }, {"Fonts/Test.ttf", "not a TrueType"}},
     // Wrong shapes must be reported, not crash the check.
-    {"PicturesNotAList", [](Fixture& f) { f.levelAt(0)["allPictures"] = 5; }, {kEpisode, "level 1 (APPLE)", "allPictures"}},
+    {"PicturesNotAList",
+     [](Fixture& f) { f.levelAt(0)["allPictures"] = 5; },
+     {kEpisode, "level 1 (APPLE)", "allPictures"}},
     {"AnswersNotAList", [](Fixture& f) { f.levelAt(0)["localizedAnswers"] = "x"; }, {kEpisode, "localizedAnswers"}},
     {"LevelNotAnObject", [](Fixture& f) { f.levelAt(1) = json::array(); }, {kEpisode, "level 2", "must be an object"}},
-    {"EpisodesNotAList", [](Fixture& f) { f.episodeList = {{"episodes", json::object()}}; },
+    {"EpisodesNotAList",
+     [](Fixture& f) {
+         f.episodeList = {{"episodes", json::object()}};
+     },
      {"Data/EpisodeLevelsList.json", "\"episodes\""}},
-    {"LanguageListIsArray", [](Fixture& f) { f.languages = json::array(); },
+    {"LanguageListIsArray",
+     [](Fixture& f) { f.languages = json::array(); },
      {"Data/LocalizationInfo.json", "\"languages\""}},
 };
 
@@ -253,7 +290,8 @@ TEST_F(ContentCheck, APictureMayReturnInALaterEpisode) {
     f.episodeList["episodes"].push_back({{"episodeNumber", 2}, {"episodeName", "Two"}, {"levelsCount", 1}});
     json second = {{"episodeNumber", 2}, {"episodeName", "Two"}, {"allLevels", {Fixture::level("1", "cat", "KATT")}}};
     f.raw["Levels/Episode-2.json"] = second.dump();
-    for (const char* suffix : {"_1", "_2", "_3", "_4", "_logo"}) f.pictures.insert(std::string("Pictures/Levels/cat") + suffix);
+    for (const char* suffix : {"_1", "_2", "_3", "_4", "_logo"})
+        f.pictures.insert(std::string("Pictures/Levels/cat") + suffix);
     f.drawnAs["Pictures/Levels/cat_2"] = "Pictures/Levels/apple_1";
     Result r = check(f);
     EXPECT_TRUE(r.ok()) << all(r);
@@ -278,7 +316,8 @@ TEST_F(ContentCheck, FrenchSetsHighPunctuationApartWithANoBreakSpace) {
         f.languages["languages"].push_back(
             {{"languageName", "Français"}, {"languageCode", "FR"}, {"flag", "Pictures/Flags/FR"}, {"available", true}});
         f.pictures.insert("Pictures/Flags/FR");
-        for (int i = 0; i < 2; ++i) f.levelAt(i)["localizedAnswers"].push_back({{"languageCode", "FR"}, {"answer", "MOT"}});
+        for (int i = 0; i < 2; ++i)
+            f.levelAt(i)["localizedAnswers"].push_back({{"languageCode", "FR"}, {"answer", "MOT"}});
         f.strings["fr"] = {{"txtPlay", row.text}, {"txtReachLevel", "Niveau {level}\u00a0! Tu es au niveau {cLevel}."}};
         Result r = check(f);
         std::string problems = all(r);

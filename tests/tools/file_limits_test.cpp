@@ -28,7 +28,8 @@ std::string wavWith(std::uint32_t format, std::uint32_t channels, std::uint32_t 
                     std::uint32_t dataBytes) {
     std::uint32_t block = channels * bits / 8;
     std::string fmt = le(format, 2) + le(channels, 2) + le(rate, 4) + le(rate * block, 4) + le(block, 2) + le(bits, 2);
-    std::string body = "WAVE" + std::string("fmt ") + le(16, 4) + fmt + "data" + le(dataBytes, 4) + std::string(dataBytes, '\0');
+    std::string body =
+        "WAVE" + std::string("fmt ") + le(16, 4) + fmt + "data" + le(dataBytes, 4) + std::string(dataBytes, '\0');
     return "RIFF" + le(static_cast<std::uint32_t>(body.size()), 4) + body;
 }
 
@@ -101,7 +102,8 @@ protected:
 TEST_F(FileLimitsTest, LongTextsAreRefusedWhereverTheyAre) {
     std::string mega(1 << 20, 'A');
     put("Localization/Xmls/strings-en.xml",
-        "<Resources><string name=\"txtPlay\" text=\"Play\"/><string name=\"txtHuge\" text=\"" + mega + "\"/></Resources>");
+        "<Resources><string name=\"txtPlay\" text=\"Play\"/><string name=\"txtHuge\" text=\"" + mega +
+            "\"/></Resources>");
     put("Levels/Episode-1.json", R"({"episodeName": ")" + mega + R"(", "allLevels": [{"levelNumber": "1"}]})");
     put("Data/ok.json", R"({"episodeName": "Fine"})");
     limits.xmlBytes = limits.jsonBytes = 4u << 20;  // the files themselves are let through

@@ -71,8 +71,8 @@ protected:
         auto whole = pixels();
         for (size_t i = 0; i < whole.size(); ++i)
             if (partial[i] != whole[i])
-                return ::testing::AssertionFailure() << "first difference at (" << i % target.surface->w << ", "
-                                                     << i / target.surface->w << ")";
+                return ::testing::AssertionFailure()
+                       << "first difference at (" << i % target.surface->w << ", " << i / target.surface->w << ")";
         return ::testing::AssertionSuccess();
     }
     long long changedArea() const {
@@ -97,24 +97,37 @@ TEST_F(DirtyRectTest, EachKindOfChangeRedrawsAPartThatMatchesAWholeRedraw) {
         const char* what;
         std::function<void()> change;
     } cases[] = {
-        {"moved by a few pixels", [&] { setAnchoredPosition(*tile, {67, 171}); }},
+        {"moved by a few pixels",
+         [&] {
+             setAnchoredPosition(*tile, {67, 171});
+         }},
         {"rect field written directly", [&] { tile->rect.anchoredPosition.x -= 13; }},
         {"colour", [&] { panelImage->setColor(Color::rgba8(120, 200, 255)); }},
         {"text", [&] { label->setText("One word"); }},
         {"hidden", [&] { tile->setActive(false); }},
         {"shown again", [&] { tile->setActive(true); }},
-        {"scaled picture pulsing over others", [&] { setLocalScale(*pic, {1.07f, 1.07f}); }},
+        {"scaled picture pulsing over others",
+         [&] {
+             setLocalScale(*pic, {1.07f, 1.07f});
+         }},
         {"turned", [&] { setRotation(*turned, 41); }},
         {"radial fill stepped", [&] { ring->setFillAmount(0.73f); }},
         {"drawn on top now", [&] { pic->setAsLastSibling(); }},
         {"faded through a group", [&] { panel->addComponent<CanvasGroup>()->setAlpha(0.5f); }},
-        {"pixels of a picture changed", [&] {
+        {"pixels of a picture changed",
+         [&] {
              tileTex->pixels()[5] = 0xff00ff00;
              tileTex->changed();
              tile->markDirty();
          }},
-        {"moved off screen", [&] { setAnchoredPosition(*tile, {2000, 0}); }},
-        {"back from off screen", [&] { setAnchoredPosition(*tile, {-500, -900}); }},
+        {"moved off screen",
+         [&] {
+             setAnchoredPosition(*tile, {2000, 0});
+         }},
+        {"back from off screen",
+         [&] {
+             setAnchoredPosition(*tile, {-500, -900});
+         }},
         {"destroyed", [&] { eng::destroy(turned); }},
     };
     for (const Case& c : cases) {
@@ -158,19 +171,28 @@ TEST_F(DirtyRectTest, LargeChangesAndLostTargetsDrawTheWholeFrame) {
         const char* what;
         std::function<void()> change;
     } cases[] = {
-        {"clear colour", [&] {
+        {"clear colour",
+         [&] {
              ui->clearColor = Color::rgba8(90, 0, 0);
              engine->markDirty();
          }},
-        {"a picture grown over most of the screen", [&] { setSizeDelta(*pic, {1000, 1700}); }},
-        {"a cover over everything", [&] {
+        {"a picture grown over most of the screen",
+         [&] {
+             setSizeDelta(*pic, {1000, 1700});
+         }},
+        {"a cover over everything",
+         [&] {
              auto* bg = box(root, "Cover", {0, 0}, {0, 0});
              bg->rect.stretch();
              bg->addComponent<Image>()->setColor(Color::rgba8(30, 30, 30));
              bg->setAsFirstSibling();
          }},
         {"the cover goes", [&] { root->find("Cover")->setActive(false); }},
-        {"invalidated", [&] { ui->invalidate(); engine->markDirty(); }},
+        {"invalidated",
+         [&] {
+             ui->invalidate();
+             engine->markDirty();
+         }},
         {"partial redraw switched off", [&] { ui->setPartialRedraw(false); }},
     };
     for (const Case& c : cases) {

@@ -108,11 +108,22 @@ TEST_F(InputTest, BlockingGraphicsGroupsAndInactiveObjects) {
     Case cases[] = {
         {"nothing in the way", [] {}, [] {}, true, true},
         {"overlay on top", [&] { overlay->setActive(true); }, [&] { overlay->setActive(false); }, false, true},
-        {"overlay that lets taps through", [&] { overlay->setActive(true); shade->setRaycastTarget(false); },
-         [&] { overlay->setActive(false); shade->setRaycastTarget(true); }, true, true},
-        {"button not interactable", [&] { b->setInteractable(false); }, [&] { b->setInteractable(true); }, false, false},
-        {"group not interactable", [&] { group->setInteractable(false); }, [&] { group->setInteractable(true); }, false, false},
-        {"group not blocking", [&] { group->setBlocksRaycasts(false); }, [&] { group->setBlocksRaycasts(true); }, false, true},
+        {"overlay that lets taps through",
+         [&] {
+             overlay->setActive(true);
+             shade->setRaycastTarget(false);
+         },
+         [&] {
+             overlay->setActive(false);
+             shade->setRaycastTarget(true);
+         },
+         true, true},
+        {"button not interactable", [&] { b->setInteractable(false); }, [&] { b->setInteractable(true); }, false,
+         false},
+        {"group not interactable", [&] { group->setInteractable(false); }, [&] { group->setInteractable(true); }, false,
+         false},
+        {"group not blocking", [&] { group->setBlocksRaycasts(false); }, [&] { group->setBlocksRaycasts(true); }, false,
+         true},
         {"button hidden", [&] { b->obj().setActive(false); }, [&] { b->obj().setActive(true); }, false, false},
         {"button component off", [&] { b->setEnabled(false); }, [&] { b->setEnabled(true); }, false, false},
         {"dispatcher off", [&] { input().setEnabled(false); }, [&] { input().setEnabled(true); }, false, false},
@@ -124,8 +135,7 @@ TEST_F(InputTest, BlockingGraphicsGroupsAndInactiveObjects) {
         EXPECT_EQ(clicks - before, c.clicks ? 1 : 0) << c.what;
         int beforeTap = clicks;
         input().tap(&b->obj());
-        EXPECT_EQ(clicks - beforeTap, c.programmatic ? 1 : 0)
-            << "programmatic: " << c.what;
+        EXPECT_EQ(clicks - beforeTap, c.programmatic ? 1 : 0) << "programmatic: " << c.what;
         c.undo();
     }
 }

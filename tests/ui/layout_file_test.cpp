@@ -120,26 +120,35 @@ struct Mistake {
 };
 
 const Mistake kMistakes[] = {
-    {"UnknownField", R"({"name": "S", "components": [{"type": "Panel", "fields": {"titel": "X"}}]})", "", "Panel has no field 'titel'"},
+    {"UnknownField", R"({"name": "S", "components": [{"type": "Panel", "fields": {"titel": "X"}}]})", "",
+     "Panel has no field 'titel'"},
     {"UnknownComponent", R"({"name": "S", "components": [{"type": "Pannel"}]})", "", "unknown component type 'Pannel'"},
-    {"UnknownHandler", R"({"name": "S", "components": [{"type": "Panel"}], "children": [{"name": "B", "button": {"onClick": "Panel.OnPresed"}}]})",
+    {"UnknownHandler",
+     R"({"name": "S", "components": [{"type": "Panel"}], "children": [{"name": "B", "button": {"onClick": "Panel.OnPresed"}}]})",
      "B", "no handler 'Panel.OnPresed'"},
-    {"HandlerNobodyHas", R"({"name": "S", "children": [{"name": "B", "button": {"onClick": "OnPressed"}}]})", "B", "no handler 'OnPressed'"},
+    {"HandlerNobodyHas", R"({"name": "S", "children": [{"name": "B", "button": {"onClick": "OnPressed"}}]})", "B",
+     "no handler 'OnPressed'"},
     {"DuplicateName", R"({"name": "S", "children": [{"name": "A"}, {"name": "A"}]})", "A", "duplicate object name 'A'"},
     {"MissingSprite", R"({"name": "S", "children": [{"name": "P", "image": {"sprite": "Pictures/UI/no-such"}}]})", "P",
      "missing sprite 'Pictures/UI/no-such'"},
-    {"MissingShape", R"({"name": "S", "children": [{"name": "P", "image": {"sprite": "@blob"}}]})", "P", "no shape 'blob'"},
+    {"MissingShape", R"({"name": "S", "children": [{"name": "P", "image": {"sprite": "@blob"}}]})", "P",
+     "no shape 'blob'"},
     {"UnresolvedReference", R"({"name": "S", "components": [{"type": "Panel", "fields": {"body": "Nowhere"}}]})", "",
      "reference 'Nowhere' does not resolve"},
-    {"ReferenceOfTheWrongKind", R"({"name": "S", "components": [{"type": "Panel", "fields": {"title": "A"}}], "children": [{"name": "A"}]})",
-     "", "the object has no Label"},
-    {"WrongValueType", R"({"name": "S", "components": [{"type": "Panel", "fields": {"count": "three"}}]})", "", "Panel.count must be a number"},
+    {"ReferenceOfTheWrongKind",
+     R"({"name": "S", "components": [{"type": "Panel", "fields": {"title": "A"}}], "children": [{"name": "A"}]})", "",
+     "the object has no Label"},
+    {"WrongValueType", R"({"name": "S", "components": [{"type": "Panel", "fields": {"count": "three"}}]})", "",
+     "Panel.count must be a number"},
     {"UnknownStyle", R"({"name": "S", "children": [{"name": "A", "style": "fancy"}]})", "A", "no style 'fancy'"},
-    {"UnknownColour", R"({"name": "S", "children": [{"name": "A", "image": {"color": "puce"}}]})", "A", "no colour 'puce'"},
+    {"UnknownColour", R"({"name": "S", "children": [{"name": "A", "image": {"color": "puce"}}]})", "A",
+     "no colour 'puce'"},
     {"UnknownKey", R"({"name": "S", "children": [{"name": "A", "lable": {}}]})", "A", "unknown key 'lable'"},
-    {"BadKey", R"({"name": "S", "children": [{"name": "A", "animator": {"clips": [{"name": "X", "tracks": [{"property": "spin", "keys": [[0, 1]]}]}]}}]})",
+    {"BadKey",
+     R"({"name": "S", "children": [{"name": "A", "animator": {"clips": [{"name": "X", "tracks": [{"property": "spin", "keys": [[0, 1]]}]}]}}]})",
      "A", "property 'spin'"},
-    {"MissingPrefab", R"({"name": "S", "children": [{"name": "A", "prefab": "Prefabs/Items/NoSuch"}]})", "A", "missing prefab"},
+    {"MissingPrefab", R"({"name": "S", "children": [{"name": "A", "prefab": "Prefabs/Items/NoSuch"}]})", "A",
+     "missing prefab"},
     {"NotJson", R"({"name": "S", )", "", "not valid JSON"},
 };
 
@@ -151,7 +160,8 @@ TEST_P(LayoutMistake, IsReportedWithFileAndObject) {
     ASSERT_FALSE(b.errors.empty());
     bool found = false;
     for (const LayoutError& err : b.errors)
-        if (err.file == "Broken.json" && err.object == m.object && err.message.find(m.message) != std::string::npos) found = true;
+        if (err.file == "Broken.json" && err.object == m.object && err.message.find(m.message) != std::string::npos)
+            found = true;
     EXPECT_TRUE(found) << "got: " << b.errors[0].text();
 }
 
@@ -165,7 +175,9 @@ TEST_F(LayoutFile, ATagWithoutLocalizationIsAnErrorAndAMissingTagIsNamed) {
     EXPECT_NE(b.errors[0].message.find("no tag support"), std::string::npos);
 
     std::vector<std::string> attached;
-    LayoutRegistry::instance().tags.attach = [&](Object&, const std::string& tag, TagTarget) { attached.push_back(tag); };
+    LayoutRegistry::instance().tags.attach = [&](Object&, const std::string& tag, TagTarget) {
+        attached.push_back(tag);
+    };
     LayoutRegistry::instance().tags.exists = [](const std::string& tag, TagTarget) { return tag == "txtPlay"; };
     b = buildLayout(doc, "Tags.json");
     ASSERT_EQ(b.errors.size(), 1u);
@@ -178,7 +190,8 @@ TEST_F(LayoutFile, ATagWithoutLocalizationIsAnErrorAndAMissingTagIsNamed) {
 
 TEST_F(LayoutFile, PrefabsBuildInPlaceWithTheirOwnReferences) {
     // The answer slot of the game is a prefab with a component bound inside it.
-    const char* doc = R"({"name": "S", "children": [{"name": "SlotTemplate", "prefab": "Prefabs/Items/AnswerSlot", "active": false}]})";
+    const char* doc =
+        R"({"name": "S", "children": [{"name": "SlotTemplate", "prefab": "Prefabs/Items/AnswerSlot", "active": false}]})";
     LayoutBuild b = buildLayout(doc, "Prefab.json");
     // The slot's component type belongs to the game; without it registered only that is reported.
     for (const auto& err : b.errors) EXPECT_NE(err.message.find("AnswerChar"), std::string::npos) << err.text();
@@ -199,8 +212,10 @@ TEST_F(LayoutFile, DumpListsPathsStateRectsAndComponents) {
     EXPECT_NE(dump.find("Screen  on  stretch  [Panel]\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("Screen/Body  off"), std::string::npos) << dump;
     EXPECT_NE(dump.find("Screen/Body/A  on(hidden)"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("Screen/Go  on  anchor 0.5,0.5 pos 0,-300 size 500x150  [Image Button Animator onClick(Panel.OnPressed)]"),
-              std::string::npos)
+    EXPECT_NE(
+        dump.find(
+            "Screen/Go  on  anchor 0.5,0.5 pos 0,-300 size 500x150  [Image Button Animator onClick(Panel.OnPressed)]"),
+        std::string::npos)
         << dump;
 }
 

@@ -13,11 +13,10 @@ TEST(LetterboxFrame, FitsTheReferenceWholeAndCentred) {
         Vec2 screen;
         Rect frame;
     } cases[] = {
-        {{540, 960}, {0, 0, 540, 960}},        // the reference shape: no bars
-        {{1080, 1920}, {0, 0, 1080, 1920}},
-        {{400, 600}, {31, 0, 337.5f, 600}},   // wider than 9:16: pillarboxed
-        {{540, 1200}, {0, 120, 540, 960}},    // taller: letterboxed
-        {{1280, 720}, {437, 0, 405, 720}},    // landscape
+        {{540, 960}, {0, 0, 540, 960}},                                              // the reference shape: no bars
+        {{1080, 1920}, {0, 0, 1080, 1920}},     {{400, 600}, {31, 0, 337.5f, 600}},  // wider than 9:16: pillarboxed
+        {{540, 1200}, {0, 120, 540, 960}},                                           // taller: letterboxed
+        {{1280, 720}, {437, 0, 405, 720}},                                           // landscape
         {{1920, 1080}, {656, 0, 607.5f, 1080}},
     };
     for (const auto& c : cases) {
@@ -53,8 +52,8 @@ TEST_F(LetterboxTest, CornersOfTheLayoutStayOnScreen) {
     struct Corner {
         const char* name;
         Vec2 pos;
-    } corners[] = {{"TopLeft", {-440, 885}}, {"TopRight", {440, 885}}, {"BottomLeft", {-440, -885}},
-                   {"BottomRight", {440, -885}}};
+    } corners[] = {
+        {"TopLeft", {-440, 885}}, {"TopRight", {440, 885}}, {"BottomLeft", {-440, -885}}, {"BottomRight", {440, -885}}};
     for (const auto& c : corners) {
         Rect r = worldRect(*box(root, c.name, c.pos, {200, 150}));
         SCOPED_TRACE(c.name);

@@ -19,8 +19,9 @@ protected:
     std::shared_ptr<Sprite> lazyPicture(Color c, int* paints) {
         return Sprite::whole(Texture::deferred(8, 8, [c, paints](SDL_Surface* s) {
             ++*paints;
-            SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, static_cast<Uint8>(c.r * 255), static_cast<Uint8>(c.g * 255),
-                                                 static_cast<Uint8>(c.b * 255), 255));
+            SDL_FillRect(s, nullptr,
+                         SDL_MapRGBA(s->format, static_cast<Uint8>(c.r * 255), static_cast<Uint8>(c.g * 255),
+                                     static_cast<Uint8>(c.b * 255), 255));
         }));
     }
     Object* fullScreen(Object* parent, const char* name, Color c) {
@@ -35,7 +36,8 @@ TEST_F(OcclusionTest, CoveredContentIsSkippedAndWhatIsAboveIsDrawn) {
     auto* root = canvas();
     int hiddenPaints = 0, shownPaints = 0;
     box(root, "HiddenLabel", {0, 300}, {600, 100})->addComponent<Label>("Under the panel");
-    box(root, "HiddenPicture", {0, -300}, {200, 200})->addComponent<Image>(lazyPicture(Color::rgba8(0, 0, 255), &hiddenPaints));
+    box(root, "HiddenPicture", {0, -300}, {200, 200})
+        ->addComponent<Image>(lazyPicture(Color::rgba8(0, 0, 255), &hiddenPaints));
     fullScreen(root, "Panel", Color::rgba8(30, 40, 50));
     box(root, "Shown", {-200, 0}, {200, 200})->addComponent<Image>(lazyPicture(Color::rgba8(255, 0, 0), &shownPaints));
     engine->step(1.0 / 60);
@@ -43,7 +45,7 @@ TEST_F(OcclusionTest, CoveredContentIsSkippedAndWhatIsAboveIsDrawn) {
     EXPECT_EQ(hiddenPaints, 0);
     EXPECT_EQ(shownPaints, 1);
     EXPECT_EQ(ui->renderer()->stats.textRenders, 0u);
-    EXPECT_TRUE(isColor(170, 480, {255, 0, 0, 255}));  // the picture above the panel
+    EXPECT_TRUE(isColor(170, 480, {255, 0, 0, 255}));   // the picture above the panel
     EXPECT_TRUE(isColor(270, 630, {30, 40, 50, 255}));  // the panel over the hidden picture
     EXPECT_TRUE(isColor(5, 5, {30, 40, 50, 255}));
 
@@ -76,9 +78,9 @@ TEST_F(OcclusionTest, ClipsAboveACoverStillClip) {
     fullScreen(view, "ClippedCover", Color::rgba8(0, 255, 0));
     box(root, "After", {-200, -400}, {100, 100})->addComponent<Image>()->setColor(Color::rgba8(255, 255, 0));
     engine->step(1.0 / 60);
-    EXPECT_TRUE(isColor(270, 480, {0, 255, 0, 255}));   // inside the clip
-    EXPECT_TRUE(isColor(150, 480, {0, 0, 60, 255}));    // outside it: the cover, not the red box
-    EXPECT_TRUE(isColor(170, 680, {255, 255, 0, 255})); // drawn after the clip ended
+    EXPECT_TRUE(isColor(270, 480, {0, 255, 0, 255}));    // inside the clip
+    EXPECT_TRUE(isColor(150, 480, {0, 0, 60, 255}));     // outside it: the cover, not the red box
+    EXPECT_TRUE(isColor(170, 680, {255, 255, 0, 255}));  // drawn after the clip ended
 }
 
 }  // namespace

@@ -133,7 +133,10 @@ TEST_F(RenderTest, DrawsOnlyWhenSomethingChanged) {
         {"inside a nested layer", [&] { nested->child(0)->rect.anchoredPosition.y += 5; }},
         {"inside a faded group", [&] { faded->child(0)->rect.anchoredPosition.y += 5; }},
         {"a row of a list", [&] { list->child(1)->setActive(false); }},
-        {"screen size", [&] { engine->setScreenSize({600, 1000}); }},
+        {"screen size",
+         [&] {
+             engine->setScreenSize({600, 1000});
+         }},
     };
     for (auto& c : changes) {
         c.apply();

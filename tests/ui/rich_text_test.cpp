@@ -82,8 +82,8 @@ TEST(RichText, PlainTextDropsOnlyRealTags) {
 }
 
 TEST(RichText, NamedColours) {
-    for (const char* n : {"red", "green", "blue", "white", "black", "yellow", "orange", "grey", "gray", "cyan",
-                          "magenta", "RED"})
+    for (const char* n :
+         {"red", "green", "blue", "white", "black", "yellow", "orange", "grey", "gray", "cyan", "magenta", "RED"})
         EXPECT_TRUE(parseColor(n).has_value()) << n;
     EXPECT_FALSE(parseColor("").has_value());
     EXPECT_FALSE(parseColor("#").has_value());

@@ -1,8 +1,8 @@
 #include "engine/assets/startup_cache.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -59,8 +59,10 @@ struct Session {
         title->setFontSize(120);
         title->setBold(true);
         title->setOutline(Color::rgba8(20, 30, 60), 4);
-        auto* body = add("Body", 200)->addComponent<RichLabel>(
-            "Tap the <color=#F5A623>letters</color> to spell the <b>one word</b> the four pictures share.");
+        auto* body =
+            add("Body", 200)
+                ->addComponent<RichLabel>(
+                    "Tap the <color=#F5A623>letters</color> to spell the <b>one word</b> the four pictures share.");
         body->setFontSize(56);
         body->setWrap(true);
         add("Small", -300)->addComponent<Label>("Level 12")->setColor(Color::rgba8(245, 166, 35));

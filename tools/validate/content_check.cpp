@@ -2,8 +2,8 @@
 #include "tools/validate/file_limits.h"
 
 #include <png.h>
-#include <pugixml.hpp>
 #include <utf8proc.h>
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -46,8 +46,7 @@ std::optional<std::string> answerProblem(std::string_view answer) {
             return "contains '" + ch + "' (" + hex + "), which is not a letter";
         }
         // A lower-case letter with no upper-case form (such as ß) is still not upper case.
-        if (cat == UTF8PROC_CATEGORY_LL || utf8proc_toupper(cp) != cp)
-            return "is not upper case ('" + ch + "')";
+        if (cat == UTF8PROC_CATEGORY_LL || utf8proc_toupper(cp) != cp) return "is not upper case ('" + ch + "')";
     }
     if (letters > kMaxAnswerLetters)
         return "has " + std::to_string(letters) + " letters, more than " + std::to_string(kMaxAnswerLetters);
@@ -97,9 +96,7 @@ std::string levelWhere(std::size_t index, const json& level) {
     if (const std::string* a = stringMember(level, "defaultAnswer")) w += " (" + *a + ")";
     return w;
 }
-std::string withLanguage(const std::string& where, const std::string& code) {
-    return where + ", language " + code;
-}
+std::string withLanguage(const std::string& where, const std::string& code) { return where + ", language " + code; }
 
 class Checker {
 public:
@@ -193,7 +190,8 @@ private:
                 const json& lang = (*list)[i];
                 const std::string* code = stringMember(lang, "languageCode");
                 std::string where = "language " + (code ? *code : "#" + std::to_string(i + 1));
-                if (!code || code->size() != 2 || !std::all_of(code->begin(), code->end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+                if (!code || code->size() != 2 ||
+                    !std::all_of(code->begin(), code->end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
                     add(file, where, "languageCode must be two capital letters");
                     continue;
                 }
@@ -256,8 +254,9 @@ private:
             return;
         }
         if (static_cast<long long>(levels->size()) != levelsCount)
-            add(file, "", "has " + std::to_string(levels->size()) + " levels, but Data/EpisodeLevelsList.json says " +
-                              std::to_string(levelsCount));
+            add(file, "",
+                "has " + std::to_string(levels->size()) + " levels, but Data/EpisodeLevelsList.json says " +
+                    std::to_string(levelsCount));
         bool numbersReported = false;
         for (std::size_t i = 0; i < levels->size(); ++i) {
             const json& level = (*levels)[i];
@@ -267,9 +266,9 @@ private:
             if (!ln || *ln != expected) {
                 // One report per episode: after a gap every later number is off as well.
                 if (!numbersReported)
-                    add(file, where, "levelNumber must be " + inQuotes(expected) + " (numbers run 1.." +
-                                         std::to_string(levels->size()) + "), found " +
-                                         (ln ? inQuotes(*ln) : std::string("none")));
+                    add(file, where,
+                        "levelNumber must be " + inQuotes(expected) + " (numbers run 1.." +
+                            std::to_string(levels->size()) + "), found " + (ln ? inQuotes(*ln) : std::string("none")));
                 numbersReported = true;
             }
             checkLevel(file, where, level);
@@ -348,8 +347,9 @@ private:
         pugi::xml_document doc;
         pugi::xml_parse_result parsed = doc.load_file(p.c_str());
         if (!parsed) {
-            add(file, "", std::string("is not well-formed XML: ") + parsed.description() + " at byte " +
-                              std::to_string(parsed.offset));
+            add(file, "",
+                std::string("is not well-formed XML: ") + parsed.description() + " at byte " +
+                    std::to_string(parsed.offset));
             return t;
         }
         pugi::xml_node root = doc.document_element();
@@ -424,7 +424,8 @@ private:
                 in.read(magic, 4);
                 bool sfnt = (std::memcmp(magic, "\0\1\0\0", 4) == 0 || std::memcmp(magic, "OTTO", 4) == 0 ||
                              std::memcmp(magic, "true", 4) == 0);
-                if (!in || !sfnt) add(folder + "/" + entry.path().filename().string(), "", "is not a TrueType or OpenType font");
+                if (!in || !sfnt)
+                    add(folder + "/" + entry.path().filename().string(), "", "is not a TrueType or OpenType font");
             }
         }
         if (fonts == 0) add(folder, "", "has no font (.ttf or .otf)");
@@ -487,17 +488,18 @@ private:
                 if (digest.empty()) continue;
                 const std::size_t number = k + 1;
                 if (auto same = inLevel.find(digest); same != inLevel.end()) {
-                    add(file, where, "pictures " + std::to_string(same->second) + " and " + std::to_string(number) +
-                                         " are the same image; a level needs four different pictures");
+                    add(file, where,
+                        "pictures " + std::to_string(same->second) + " and " + std::to_string(number) +
+                            " are the same image; a level needs four different pictures");
                     continue;
                 }
                 inLevel.emplace(digest, number);
                 auto [first, fresh] = inEpisode.emplace(digest, Use{where, number, path});
                 if (!fresh && first->second.where != where)
-                    add(file, where, "picture " + std::to_string(number) + " " + inQuotes(path) +
-                                         " is the same image as picture " + std::to_string(first->second.picture) +
-                                         " of " + first->second.where + " " + inQuotes(first->second.path) +
-                                         "; a picture may appear only once in an episode");
+                    add(file, where,
+                        "picture " + std::to_string(number) + " " + inQuotes(path) + " is the same image as picture " +
+                            std::to_string(first->second.picture) + " of " + first->second.where + " " +
+                            inQuotes(first->second.path) + "; a picture may appear only once in an episode");
             }
         }
     }
@@ -540,10 +542,13 @@ private:
                 const std::string mark(1, c);
                 const std::string where = withLanguage("tag " + tag, "FR");
                 if (i >= 3 && text.compare(i - 3, 3, narrow) == 0)
-                    add(file, where, "has a narrow no-break space (U+202F) before '" + mark +
-                                         "', which the game's font lacks; use U+00A0");
+                    add(file, where,
+                        "has a narrow no-break space (U+202F) before '" + mark +
+                            "', which the game's font lacks; use U+00A0");
                 else if (i > 0 && text[i - 1] == ' ')
-                    add(file, where, "has a plain space before '" + mark + "'; use a no-break space (U+00A0) so no line starts with it");
+                    add(file, where,
+                        "has a plain space before '" + mark +
+                            "'; use a no-break space (U+00A0) so no line starts with it");
                 else
                     add(file, where, "needs a no-break space (U+00A0) before '" + mark + "'");
             }

@@ -15,8 +15,8 @@ namespace ws::content_check {
 inline constexpr std::size_t kMaxAnswerLetters = 14;
 
 struct Problem {
-    std::string file;     // relative to the content folder, e.g. "Levels/Episode-1.json"
-    std::string where;    // e.g. "level 3 (WATER), language FR"; empty for whole-file problems
+    std::string file;   // relative to the content folder, e.g. "Levels/Episode-1.json"
+    std::string where;  // e.g. "level 3 (WATER), language FR"; empty for whole-file problems
     std::string message;
 };
 

@@ -50,8 +50,9 @@ std::optional<std::string> wavProblem(const std::string& b) {
     if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
         return "is not a WAV file (no RIFF/WAVE header)";
     std::uint64_t riffEnd = static_cast<std::uint64_t>(le(b, 4, 4)) + 8;
-    if (riffEnd > b.size()) return "is cut short: its header promises " + std::to_string(riffEnd) + " bytes, the file has " +
-                                   std::to_string(b.size());
+    if (riffEnd > b.size())
+        return "is cut short: its header promises " + std::to_string(riffEnd) + " bytes, the file has " +
+               std::to_string(b.size());
     bool haveFmt = false;
     std::uint32_t blockAlign = 0;
     std::size_t at = 12;
@@ -69,12 +70,13 @@ std::optional<std::string> wavProblem(const std::string& b) {
             if (format != 1 && format != 3 && format != 0xFFFE)
                 return "is not PCM (format " + std::to_string(format) + "); the game plays PCM WAV files";
             if (channels < 1 || channels > 8) return "has " + std::to_string(channels) + " channels (1 to 8 expected)";
-            if (rate < 8000 || rate > 192000) return "has a sample rate of " + std::to_string(rate) + " Hz (8000 to 192000 expected)";
+            if (rate < 8000 || rate > 192000)
+                return "has a sample rate of " + std::to_string(rate) + " Hz (8000 to 192000 expected)";
             if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
                 return "has " + std::to_string(bits) + " bits per sample (8, 16, 24 or 32 expected)";
             if (blockAlign != channels * bits / 8 || byteRate != rate * blockAlign)
-                return "has a \"fmt \" chunk whose sizes do not agree (block " + std::to_string(blockAlign) + ", bytes/s " +
-                       std::to_string(byteRate) + ")";
+                return "has a \"fmt \" chunk whose sizes do not agree (block " + std::to_string(blockAlign) +
+                       ", bytes/s " + std::to_string(byteRate) + ")";
             haveFmt = true;
         } else if (id == "data") {
             if (!haveFmt) return "has its \"data\" chunk before the \"fmt \" chunk";
@@ -103,22 +105,25 @@ std::vector<Problem> checkFiles(const fs::path& dir, const FileLimits& limits) {
         std::string ext = lower(p.extension().string());
         std::uintmax_t size = fs::file_size(p, ec);
         if (ec) continue;
-        std::uintmax_t limit = ext == ".json" ? limits.jsonBytes
-                               : ext == ".xml" ? limits.xmlBytes
-                               : ext == ".png" ? limits.pngBytes
-                               : ext == ".wav" ? limits.wavBytes
+        std::uintmax_t limit = ext == ".json"                     ? limits.jsonBytes
+                               : ext == ".xml"                    ? limits.xmlBytes
+                               : ext == ".png"                    ? limits.pngBytes
+                               : ext == ".wav"                    ? limits.wavBytes
                                : (ext == ".ttf" || ext == ".otf") ? limits.fontBytes
-                                                                   : 0;
+                                                                  : 0;
         if (limit == 0) continue;  // not content the game reads (notes, licences)
         if (size > limit) {
-            out.push_back({rel, "", "is " + kib(size) + ", more than the " + kib(limit) + " a " + ext.substr(1) +
-                                        " file may be"});
+            out.push_back(
+                {rel, "",
+                 "is " + kib(size) + ", more than the " + kib(limit) + " a " + ext.substr(1) + " file may be"});
             continue;  // not read any further
         }
         if (ext == ".wav") {
             std::string bytes;
-            if (auto why = readAll(p, bytes)) out.push_back({rel, "", *why});
-            else if (auto bad = wavProblem(bytes)) out.push_back({rel, "", *bad});
+            if (auto why = readAll(p, bytes))
+                out.push_back({rel, "", *why});
+            else if (auto bad = wavProblem(bytes))
+                out.push_back({rel, "", *bad});
         } else if (ext == ".json") {
             std::string text;
             if (readAll(p, text)) continue;
@@ -128,12 +133,15 @@ std::vector<Problem> checkFiles(const fs::path& dir, const FileLimits& limits) {
                 if (v.is_string()) {
                     const auto& s = v.get_ref<const std::string&>();
                     if (s.size() > limits.stringBytes)
-                        out.push_back({rel, at, "text " + head(s) + " is " + std::to_string(s.size()) + " bytes, more than " +
-                                                    std::to_string(limits.stringBytes)});
+                        out.push_back({rel, at,
+                                       "text " + head(s) + " is " + std::to_string(s.size()) + " bytes, more than " +
+                                           std::to_string(limits.stringBytes)});
                 } else if (v.is_object()) {
                     for (const auto& [k, child] : v.items()) {
                         if (k.size() > limits.stringBytes)
-                            out.push_back({rel, at, "key " + head(k) + " is longer than " + std::to_string(limits.stringBytes) + " bytes"});
+                            out.push_back({rel, at,
+                                           "key " + head(k) + " is longer than " + std::to_string(limits.stringBytes) +
+                                               " bytes"});
                         walk(child, at + "/" + k.substr(0, 40));
                     }
                 } else if (v.is_array()) {
@@ -149,15 +157,17 @@ std::vector<Problem> checkFiles(const fs::path& dir, const FileLimits& limits) {
                 for (const auto& a : n.attributes()) {
                     std::size_t len = std::char_traits<char>::length(a.value());
                     if (len > limits.stringBytes)
-                        out.push_back({rel, where, std::string("attribute ") + a.name() + " " + head(a.value()) + " is " +
-                                                       std::to_string(len) + " bytes, more than " +
-                                                       std::to_string(limits.stringBytes)});
+                        out.push_back({rel, where,
+                                       std::string("attribute ") + a.name() + " " + head(a.value()) + " is " +
+                                           std::to_string(len) + " bytes, more than " +
+                                           std::to_string(limits.stringBytes)});
                 }
                 if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
                     std::size_t len = std::char_traits<char>::length(n.value());
                     if (len > limits.stringBytes)
-                        out.push_back({rel, where, "text " + head(n.value()) + " is " + std::to_string(len) +
-                                                       " bytes, more than " + std::to_string(limits.stringBytes)});
+                        out.push_back({rel, where,
+                                       "text " + head(n.value()) + " is " + std::to_string(len) + " bytes, more than " +
+                                           std::to_string(limits.stringBytes)});
                 }
                 for (const auto& child : n.children()) walk(child);
             };

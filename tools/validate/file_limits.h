@@ -17,12 +17,12 @@ namespace ws::content_check {
 // The shipped content's largest files are a 420 KB WAV, a 96 KB font and a 270-byte string: the
 // limits leave a wide margin and still stop a mistake long before it costs a player memory.
 struct FileLimits {
-    std::uintmax_t jsonBytes = 1u << 20;       // episodes, lists, layouts, settings
-    std::uintmax_t xmlBytes = 1u << 20;        // string tables
+    std::uintmax_t jsonBytes = 1u << 20;  // episodes, lists, layouts, settings
+    std::uintmax_t xmlBytes = 1u << 20;   // string tables
     std::uintmax_t pngBytes = 4u << 20;
-    std::uintmax_t wavBytes = 16u << 20;       // the game holds a sound whole in memory
+    std::uintmax_t wavBytes = 16u << 20;  // the game holds a sound whole in memory
     std::uintmax_t fontBytes = 16u << 20;
-    std::size_t stringBytes = 4096;            // any one text in a JSON or XML file
+    std::size_t stringBytes = 4096;  // any one text in a JSON or XML file
 };
 
 // Every file of the folder (recursively) against the limits; WAV files are read and checked.
