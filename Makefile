@@ -1,6 +1,6 @@
 # Thin wrapper over CMake; `make play` and `make test` also install missing packages.
 #   make play    build (BUILD) and start the game in a window
-#   make test    the suite twice: in the normal build (BUILD) and under AddressSanitizer and
+#   make test    the formatting check, then the suite twice: in the normal build (BUILD) and under AddressSanitizer and
 #                UndefinedBehaviorSanitizer (ASAN_BUILD); warnings are errors in both
 # The same builds as CMake presets: cmake --preset dev | release | asan-ubsan (CMakePresets.json).
 BUILD ?= build
@@ -30,7 +30,7 @@ build: configure
 play: build
 	./$(BUILD)/wordsight
 
-test: test-normal test-asan
+test: format-check test-normal test-asan
 
 test-normal: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DWS_WERROR=ON >/dev/null
@@ -47,8 +47,8 @@ bench: build
 	@bash scripts/install-deps.sh bench
 	bash bench/run.sh $(BUILD)
 
-# Formatting check of the files changed since BASE (default: all tracked C++ files).
-format-check:
+# Formatting check of the files changed since BASE (default: all tracked C++ files); part of make test.
+format-check: deps
 	@bash scripts/check-format.sh $(BASE)
 
 clean:

@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libsqlite3-dev libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev libutf8proc-dev
   libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-  python3
+  python3 clang-format
 )
 if [ "${1:-}" = "bench" ]; then
   packages+=(hyperfine xvfb libstb-dev)
