@@ -241,8 +241,10 @@ expect-text Canvas/NoticeBanner/Panel/Message Your progress can't be saved right
 )");
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     ASSERT_EQ(r.code, 0) << r.err;
-    // The run includes start-up and a final save that may wait up to a second at exit (not a frame).
-    EXPECT_LT(seconds, 2.5);
+    // A frame that waited on the lock made this run take 93 s (250 ms a frame with a change); without
+    // that it takes 1-3 s with start-up and the final save at exit, under the sanitizers too. The
+    // bound only has to tell the two apart on a busy machine.
+    EXPECT_LT(seconds, 20.0);
     std::printf("two levels with the store locked: %.2f s\n", seconds);
     lock.release();
     EXPECT_EQ(savedLevel(), 4);
