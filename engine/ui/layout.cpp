@@ -672,12 +672,12 @@ private:
 
     // "Handler" or "Type.Handler": the first component from the button up to the layout's root
     // whose schema has that handler; "path:Type.Handler" on the object at that path.
-    void bindHandler(Object& o, const std::string& spec, const std::string& where) {
-        std::string type, name = spec, path;
+    void bindHandler(Object& o, const std::string& binding, const std::string& where) {
+        std::string type, name = binding, path;
         bool elsewhere = false;
-        if (auto colon = spec.find(':'); colon != std::string::npos) {
-            path = spec.substr(0, colon);
-            name = spec.substr(colon + 1);
+        if (auto colon = binding.find(':'); colon != std::string::npos) {
+            path = binding.substr(0, colon);
+            name = binding.substr(colon + 1);
             elsewhere = true;
         }
         if (auto dot = name.find('.'); dot != std::string::npos) {
@@ -696,15 +696,15 @@ private:
                 const ComponentSchema* s = reg.find(std::type_index(typeid(*c)));
                 if (!s || (!type.empty() && s->type != type)) continue;
                 if (const HandlerSpec* h = s->handler(name)) {
-                    auto* binding = o.addComponent<LayoutHandler>();
-                    binding->handlerName = (elsewhere ? path + ":" : std::string()) + s->type + "." + name;
-                    binding->target.reset(c.get());
-                    binding->call = h->call;
+                    auto* bound = o.addComponent<LayoutHandler>();
+                    bound->handlerName = (elsewhere ? path + ":" : std::string()) + s->type + "." + name;
+                    bound->target.reset(c.get());
+                    bound->call = h->call;
                     return;
                 }
             }
         }
-        error(where, "no handler '" + spec + "' on " +
+        error(where, "no handler '" + binding + "' on " +
                          (elsewhere ? "'" + path + "'" : std::string("this object or above it in the layout")));
     }
 
@@ -785,7 +785,6 @@ private:
         }
         auto clip = std::make_shared<AnimationClip>();
         clip->name = c["name"].get<std::string>();
-        const std::string at = where + " clip " + clip->name;
         clip->duration = c.value("duration", 0.f);
         clip->loop = c.value("loop", false);
         auto tracks = c.find("tracks");
@@ -839,7 +838,6 @@ private:
             }
             clip->add(t.value("path", std::string()), p->second, std::move(keys));
         }
-        (void)at;
         return clip;
     }
 

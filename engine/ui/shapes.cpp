@@ -16,9 +16,9 @@ namespace eng::ui {
 
 namespace {
 
-void paintRoundedRect(SDL_Surface* s, const RoundedRectSpec& spec) {
-    const int w = spec.width, h = spec.height, lip = spec.lip, stroke = spec.stroke;
-    const float r = static_cast<float>(std::min(spec.radius, std::min(w, h) / 2));
+void paintRoundedRect(SDL_Surface* s, const RoundedRectSpec& shape) {
+    const int w = shape.width, h = shape.height, lip = shape.lip, stroke = shape.stroke;
+    const float r = static_cast<float>(std::min(shape.radius, std::min(w, h) / 2));
     auto distance = [&](float px, float py, float inset) {
         // Signed distance to the rounded rectangle shrunk by `inset`; negative inside.
         float rr = std::max(r - inset, 0.f);
@@ -71,13 +71,13 @@ void paintRoundedRect(SDL_Surface* s, const RoundedRectSpec& spec) {
 
 }  // namespace
 
-std::shared_ptr<Sprite> roundedRectSprite(const RoundedRectSpec& spec, const std::string& name) {
+std::shared_ptr<Sprite> roundedRectSprite(const RoundedRectSpec& shape, const std::string& name) {
     static std::mutex mutex;
     static std::map<std::tuple<int, int, int, int, int, bool>, std::weak_ptr<Sprite>> made;
-    const auto key = std::make_tuple(spec.width, spec.height, spec.radius, spec.lip, spec.stroke, spec.sliced);
+    const auto key = std::make_tuple(shape.width, shape.height, shape.radius, shape.lip, shape.stroke, shape.sliced);
     std::lock_guard lock(mutex);
     if (auto hit = made[key].lock()) return hit;
-    RoundedRectSpec s = spec;
+    RoundedRectSpec s = shape;
     int border = 0;
     if (s.sliced && s.lip == 0) {
         // The corners and a flat band between them; the borders are the radius (plus the outline).

@@ -23,7 +23,7 @@ struct RoundedRectSpec {
 // A white sprite tinted by the Image colour, by default drawn whole at its design size (one quad per
 // widget leaves no seams between patches at fractional scales); a sliced one has its radius as
 // nine-slice borders, for large plain panels. The pixels are painted when the sprite is first drawn.
-// The same spec gives the same sprite while anyone holds it.
-std::shared_ptr<Sprite> roundedRectSprite(const RoundedRectSpec& spec, const std::string& name = {});
+// The same shape gives the same sprite while anyone holds it.
+std::shared_ptr<Sprite> roundedRectSprite(const RoundedRectSpec& shape, const std::string& name = {});
 
 }  // namespace eng::ui

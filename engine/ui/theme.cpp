@@ -77,18 +77,18 @@ void Theme::read(const nlohmann::json& doc) {
                 errors_.push_back(file_ + ": shape '" + name + "' needs \"size\": [width, height]");
                 continue;
             }
-            RoundedRectSpec spec;
-            spec.width = (*size)[0].get<int>();
-            spec.height = (*size)[1].get<int>();
-            spec.radius = value.value("radius", 0);
-            spec.lip = value.value("lip", 0);
-            spec.stroke = value.value("stroke", 0);
-            spec.sliced = value.value("sliced", false);
-            if (spec.width <= 0 || spec.height <= 0 || spec.width > 4096 || spec.height > 4096) {
+            RoundedRectSpec shape;
+            shape.width = (*size)[0].get<int>();
+            shape.height = (*size)[1].get<int>();
+            shape.radius = value.value("radius", 0);
+            shape.lip = value.value("lip", 0);
+            shape.stroke = value.value("stroke", 0);
+            shape.sliced = value.value("sliced", false);
+            if (shape.width <= 0 || shape.height <= 0 || shape.width > 4096 || shape.height > 4096) {
                 errors_.push_back(file_ + ": shape '" + name + "' has a size outside 1..4096");
                 continue;
             }
-            shapes_[name] = spec;
+            shapes_[name] = shape;
         }
     }
     if (auto s = doc.find("styles"); s != doc.end() && s->is_object()) {

@@ -5,11 +5,6 @@
 // After an intended change, look at the new pictures and renew the references with
 //     WS_UPDATE_REFERENCES=1 build/test_e2e --gtest_filter='Screens*'
 // (they are written into tests/e2e/reference/; review them before committing).
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -25,8 +20,7 @@
 #include <vector>
 
 #include "engine/assets/image_codec.h"
-
-extern char** environ;
+#include "tests/support/run_wordsight.h"
 
 namespace {
 
@@ -46,38 +40,13 @@ struct GameRun {
 
 // The binary with a script, standard output and error kept.
 GameRun runScript(const fs::path& dir, const std::string& script, const std::string& lang) {
-    fs::path scriptFile = dir / "script.txt", outFile = dir / "out.txt", errFile = dir / "err.txt";
+    fs::path scriptFile = dir / "script.txt", outFile = dir / "out.txt";
     std::ofstream(scriptFile) << script;
-    std::string bin = WS_TEST_BINARY_DIR "/wordsight";
-    std::vector<std::string> args = {bin,        "--headless",       "--data-dir", (dir / "data").string(),
-                                     "--script", scriptFile.string()};
-    std::vector<std::string> env = {"LANG=" + lang, "SDL_AUDIODRIVER=dummy", "HOME=" + dir.string()};
-    for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    GameRun r;
-    if (posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    auto slurp = [](const fs::path& p) {
-        std::ifstream in(p);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    r.out = slurp(outFile);
-    r.err = slurp(errFile);
-    return r;
+    wstest::ProgramRun p = wstest::runWordsight(
+        {"--headless", "--data-dir", (dir / "data").string(), "--script", scriptFile.string()}, dir / "err.txt",
+        {"LANG=" + lang, "SDL_AUDIODRIVER=dummy", "HOME=" + dir.string()}, outFile);
+    std::ifstream in(outFile);
+    return {p.code, std::string(std::istreambuf_iterator<char>(in), {}), p.err};
 }
 
 std::map<std::string, std::string> stringTable(const std::string& code) {

@@ -29,9 +29,9 @@ struct StartedRun {
     std::string error;  // set when it could not start
 };
 
-// `env` empty: this process's environment.
+// `env` empty: this process's environment. Standard output goes to `outFile` (dropped when empty).
 inline StartedRun startWordsight(std::vector<std::string> args, const std::filesystem::path& errFile,
-                                 std::vector<std::string> env = {}) {
+                                 std::vector<std::string> env = {}, const std::filesystem::path& outFile = {}) {
     std::string bin = WS_TEST_BINARY_DIR "/wordsight";
     args.insert(args.begin(), bin);
     std::vector<char*> argv;
@@ -46,7 +46,10 @@ inline StartedRun startWordsight(std::vector<std::string> args, const std::files
 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    if (outFile.empty())
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     StartedRun s;
     s.errFile = errFile;
@@ -73,10 +76,10 @@ inline ProgramRun finishWordsight(const StartedRun& s) {
     return r;
 }
 
-// `env` empty: this process's environment.
+// `env` empty: this process's environment. Standard output goes to `outFile` (dropped when empty).
 inline ProgramRun runWordsight(std::vector<std::string> args, const std::filesystem::path& errFile,
-                               std::vector<std::string> env = {}) {
-    return finishWordsight(startWordsight(std::move(args), errFile, std::move(env)));
+                               std::vector<std::string> env = {}, const std::filesystem::path& outFile = {}) {
+    return finishWordsight(startWordsight(std::move(args), errFile, std::move(env), outFile));
 }
 
 }  // namespace wstest
