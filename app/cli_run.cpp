@@ -21,6 +21,7 @@
 #include "engine/ui/scene_dump.h"
 #include "engine/ui/text_layout.h"
 #include "engine/ui/ui_system.h"
+#include "platform/urls.h"
 
 namespace ws::app {
 namespace {
@@ -130,6 +131,8 @@ int runProgram(const Options& given) {
         config.windowPlaceFile = (std::filesystem::path(dataDir) / "window.json").string();
         config.sizeGiven = o.sizeGiven;
         eng::App app(engine, config);
+        // Headless runs and tests record the addresses a button would open instead of opening them.
+        platform::urls::setRecordOnly(o.headless);
         if (!app.ok()) {
             complain(app.error());
             eng::StopSignals::uninstall();
@@ -145,10 +148,6 @@ int runProgram(const Options& given) {
         eng::Log::info(std::string("started: ") + (o.headless ? "headless" : "window") + ", " +
                        std::to_string(static_cast<int>(px.x)) + "x" + std::to_string(static_cast<int>(px.y)) +
                        " pixels, data in " + dataDir);
-        ui.setPartialRedraw(app.backend().retainsFrame() && eng::Settings::getBool("render.dirtyRectangles", true));
-        ui.setVerifyPartial(eng::Settings::getBool("render.verifyDirtyRectangles", false));
-        // A window scales pictures to their drawn size on a worker; headless at once, for the same pixels.
-        if (ui.renderer() && !o.headless) ui.renderer()->setScaleOffFrame(true);
 
         auto& hooks = gameHooks();
         if (hooks.buildScene && !o.demo) {

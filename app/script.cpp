@@ -19,6 +19,7 @@
 #include "engine/ui/rect_layout.h"
 #include "engine/ui/scene_dump.h"
 #include "engine/ui/text.h"
+#include "platform/urls.h"
 
 namespace ws::app {
 namespace {
@@ -196,6 +197,9 @@ ParsedScript parseScript(std::string_view text) {
         } else if (cmd == "expect-playing" || cmd == "expect-silent") {
             c.op = cmd == "expect-playing" ? ScriptCommand::Op::ExpectPlaying : ScriptCommand::Op::ExpectSilent;
             if (auto e = onlyTarget("a clip name")) return bad(*e);
+        } else if (cmd == "expect-opened") {
+            c.op = ScriptCommand::Op::ExpectOpened;
+            if (auto e = onlyTarget("an address")) return bad(*e);
         } else if (cmd == "expect-on-screen") {
             c.op = ScriptCommand::Op::ExpectOnScreen;
             if (auto e = onlyTarget("an object path")) return bad(*e);
@@ -436,6 +440,18 @@ bool ScriptRunner::execute(const ScriptCommand& c) {
             if (playing != wantPlaying)
                 return fail(c, std::string(name) + ": " + c.target + " is " + (playing ? "playing" : "not playing"));
             return true;
+        }
+        case Op::ExpectOpened: {
+            // Exactly, or up to a final '*' (a mailto: body or a query string is long to spell out).
+            const std::string& want = c.target;
+            bool prefix = !want.empty() && want.back() == '*';
+            std::string_view stem(want.data(), prefix ? want.size() - 1 : want.size());
+            for (const auto& u : platform::urls::opened())
+                if (prefix ? std::string_view(u).substr(0, stem.size()) == stem : u == want) return true;
+            std::string seen;
+            for (const auto& u : platform::urls::opened()) seen += (seen.empty() ? "" : ", ") + inQuotes(u);
+            return fail(c, "expect-opened: " + inQuotes(want) +
+                               " was not opened (opened: " + (seen.empty() ? std::string("nothing") : seen) + ")");
         }
         case Op::Dump: {
             std::string text;

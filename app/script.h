@@ -16,6 +16,7 @@
 //   dump [path]                           prints the tree (all of it, or below the object) on standard output
 //   expect-stored coinBalance 110         the stored value of the key ("absent" when there is none)
 //   expect-playing music_1 | expect-silent music_1   a clip sounds now (headless recording device)
+//   expect-opened mailto:*                an address was opened (exactly, or up to a final *)
 //
 // A path holding spaces can be written in double quotes. Any error prints as
 // "script:<line>: <message>".
@@ -49,7 +50,8 @@ struct ScriptCommand {
         ExpectStored,
         ExpectPlaying,
         ExpectSilent,
-        Key
+        Key,
+        ExpectOpened
     };
     Op op = Op::Back;
     int line = 0;
