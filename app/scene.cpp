@@ -61,7 +61,10 @@ public:
     int target = 0;
     int solved = 0;
 
-    void start() override { started_ = std::chrono::steady_clock::now(); }
+    void start() override {
+        started_ = std::chrono::steady_clock::now();
+        startFrame_ = engine().time().frameCount;
+    }
 
     void update() override {
         engine().requestFrame();
@@ -127,17 +130,21 @@ private:
         if (done_) return;
         done_ = true;
         double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        auto frames = engine().time().frameCount - startFrame_;
         long rss = residentKiB("VmRSS:");
-        char line[256];
+        char line[320];
         std::snprintf(line, sizeof line,
-                      "autoplay: %d levels in %.2f s (%.1f levels/s); memory %ld KiB after 20 levels, %ld KiB "
-                      "after %d, peak %ld KiB",
-                      solved, secs, secs > 0 ? solved / secs : 0.0, rssAt20_, rss, solved, residentKiB("VmHWM:"));
+                      "autoplay: %d levels in %.2f s (%.1f levels/s), %llu frames (%.3f ms a frame); memory %ld KiB "
+                      "after 20 levels, %ld KiB after %d, peak %ld KiB",
+                      solved, secs, secs > 0 ? solved / secs : 0.0, static_cast<unsigned long long>(frames),
+                      frames ? secs * 1000 / static_cast<double>(frames) : 0.0, rssAt20_, rss, solved,
+                      residentKiB("VmHWM:"));
         Log::info(line);
         engine().requestExit();
     }
 
     std::chrono::steady_clock::time_point started_;
+    std::uint64_t startFrame_ = 0;
     long rssAt20_ = 0;
     bool done_ = false;
 };
