@@ -9,6 +9,7 @@
 #include "puzzle/puzzle_layout.h"
 #include "screens/decorative.h"
 #include "screens/screens_layout.h"
+#include "screens/settings_layout.h"
 #include "services/services_layout.h"
 
 namespace ws::app {
@@ -20,6 +21,7 @@ void registerLayoutTypes() {
     RegisterLocalizationLayoutTypes();
     RegisterPuzzleLayoutTypes();
     RegisterScreenLayoutTypes();
+    RegisterSettingsLayoutTypes();
     RegisterServiceLayoutTypes();
     RegisterEventLayoutTypes();
     RegisterDecorativeLayoutTypes();

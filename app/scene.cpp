@@ -12,6 +12,7 @@
 #include "app/scene_dialogs.h"
 #include "app/scene_game.h"
 #include "app/scene_home.h"
+#include "app/scene_settings.h"
 #include "app/scene_startup.h"
 #include "audio/audio_controller.h"
 #include "audio/bg_music.h"
@@ -204,6 +205,7 @@ bool buildGameScene(Engine& e, const Options& options) {
     buildGameScreen(canvasObj);
     buildEpisodeScreens(canvasObj, *ui);
     buildHintDialogs(canvasObj, *ui);
+    buildSettingsScreens(canvasObj, *ui);
     auto privacyAccepted = std::make_shared<com::Tarvix::GameEvents::GameEvent>("PrivacyAccepted");
     Object* forcedPrivacy = buildForcedPrivacyScreen(canvasObj, privacyAccepted);
     ui->privacyPolicyScreen = buildPrivacyPolicyScreen(canvasObj);

@@ -200,6 +200,14 @@ ParsedScript parseScript(std::string_view text) {
         } else if (cmd == "expect-opened") {
             c.op = ScriptCommand::Op::ExpectOpened;
             if (auto e = onlyTarget("an address")) return bad(*e);
+        } else if (cmd == "expect-exit") {
+            c.op = ScriptCommand::Op::ExpectExit;
+            std::string amount;
+            if (!nextToken(rest, amount, nullptr)) return bad("expect-exit: needs a time, e.g. expect-exit 1s");
+            if (!trim(rest).empty()) return bad("expect-exit: unexpected text: " + std::string(trim(rest)));
+            if (amount.size() > 1 && amount.back() == 's') amount.pop_back();
+            if (!parseDouble(amount, c.seconds) || c.seconds < 0 || c.seconds > kMaxWaitSeconds)
+                return bad("expect-exit: not a time in seconds: " + amount);
         } else if (cmd == "expect-on-screen") {
             c.op = ScriptCommand::Op::ExpectOnScreen;
             if (auto e = onlyTarget("an object path")) return bad(*e);
@@ -234,6 +242,13 @@ ParsedScript parseScript(std::string_view text) {
         }
         out.commands.push_back(std::move(c));
     }
+    // Nothing runs after the game has ended.
+    for (size_t i = 0; i + 1 < out.commands.size(); ++i)
+        if (out.commands[i].op == ScriptCommand::Op::ExpectExit) {
+            out.error = ScriptError{out.commands[i + 1].line, "nothing can follow expect-exit: the game has ended"};
+            out.commands.resize(i + 1);
+            break;
+        }
     return out;
 }
 
@@ -266,6 +281,7 @@ int ScriptRunner::currentLine() const {
 
 bool ScriptRunner::waiting() const {
     if (releasePending_) return true;
+    if (awaitingExit_ && engine_.exitRequested()) return false;
     if (untilFrame_ && engine_.time().frameCount < untilFrame_) return true;
     if (untilTime_ >= 0 && engine_.time().unscaledTime + kEps < untilTime_) return true;
     return false;
@@ -303,6 +319,18 @@ ScriptRunner::State ScriptRunner::poll() {
         if (waiting()) return state_;
         untilFrame_ = 0;
         untilTime_ = -1;
+        if (awaitingExit_) {
+            awaitingExit_ = false;
+            const ScriptCommand& last = commands_[next_ - 1];
+            if (!engine_.exitRequested()) {
+                char secs[32];
+                std::snprintf(secs, sizeof secs, "%g", last.seconds);
+                fail(last, std::string("expect-exit: the game did not end within ") + secs + " s");
+                return state_;
+            }
+            state_ = State::Done;
+            return state_;
+        }
         if (next_ >= commands_.size()) {
             state_ = State::Done;
             return state_;
@@ -453,6 +481,11 @@ bool ScriptRunner::execute(const ScriptCommand& c) {
             return fail(c, "expect-opened: " + inQuotes(want) +
                                " was not opened (opened: " + (seen.empty() ? std::string("nothing") : seen) + ")");
         }
+        case Op::ExpectExit:
+            // Ends when the game asks to end, or fails when the time is up first.
+            awaitingExit_ = true;
+            untilTime_ = engine_.time().unscaledTime + c.seconds;
+            return true;
         case Op::Dump: {
             std::string text;
             if (c.target.empty()) {

@@ -17,6 +17,7 @@
 //   expect-stored coinBalance 110         the stored value of the key ("absent" when there is none)
 //   expect-playing music_1 | expect-silent music_1   a clip sounds now (headless recording device)
 //   expect-opened mailto:*                an address was opened (exactly, or up to a final *)
+//   expect-exit 1s                        the game ends itself within the time (the last command)
 //
 // A path holding spaces can be written in double quotes. Any error prints as
 // "script:<line>: <message>".
@@ -51,7 +52,8 @@ struct ScriptCommand {
         ExpectPlaying,
         ExpectSilent,
         Key,
-        ExpectOpened
+        ExpectOpened,
+        ExpectExit
     };
     Op op = Op::Back;
     int line = 0;
@@ -114,6 +116,7 @@ private:
     double untilTime_ = -1;         // unscaled engine time
     std::uint64_t untilFrame_ = 0;  // engine frame count
     bool releasePending_ = false;   // a tap's pointer up is still to be sent
+    bool awaitingExit_ = false;     // expect-exit: the wait ends early when the game asks to end
     float releaseX_ = 0, releaseY_ = 0;
 };
 

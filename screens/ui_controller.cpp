@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/assets/resources.h"
+#include "engine/store/key_value_store.h"
 #include "foundation/application.h"
 #include "foundation/ui_extentions.h"
 #include "levels/profile_manager.h"
@@ -122,7 +123,13 @@ void UIController::QuitGame() {
     invoke("QuitGameAfterDelay", kQuitDelay, [this] { QuitGameAfterDelay(); });
 }
 
-void UIController::QuitGameAfterDelay() { RuntimeApplication::QuitGame(); }
+// On the desktop the game ends instead of going to the background (a minimised window that keeps
+// running is not what a player who said "quit" expects): what was stored is written first.
+void UIController::QuitGameAfterDelay() {
+    eng::KeyValueStore::prefs().flush();
+    eng::Log::info("UIController: quitting");
+    eng::engine().requestExit();
+}
 
 void UIController::ShowMessage(const std::string& title, const std::string& message) {
     if (!commonPopup) return;

@@ -73,7 +73,7 @@ public:
     // A copy of the template "Prefabs/UIScreens/<name>" under UICanvas, shown; nullptr (with a
     // warning) when there is no such template.
     eng::Object* SpawnUIScreen(const std::string& name);
-    // Sends the game to the background 0.5 s later; the game keeps running with its state.
+    // Ends the game 0.5 s later: the store is written and the engine asked to exit.
     void QuitGame();
     void QuitGameAfterDelay();
     void ShowMessage(const std::string& title, const std::string& message);

@@ -8,6 +8,7 @@ content="$here/../content"
 
 python3 "$here/content/make_levels.py" "$content"
 python3 "$here/content/make_pictures.py" --content "$content" "$@"
+python3 "$here/content/make_logo.py" "$content/Pictures/UI/logo.png"
 python3 "$here/content/repack_png.py" "$content/Pictures"
 python3 "$here/content/make_sounds.py" "$content/Sounds"
 

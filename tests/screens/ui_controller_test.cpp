@@ -204,17 +204,17 @@ TEST_F(ScreenController, SpawnUIScreenCopiesTheTemplateUnderTheCanvas) {
     eng::Resources::clearTemplates();
 }
 
-TEST_F(ScreenController, QuitGameGoesToTheBackHalfASecondLaterAndKeepsTheGame) {
+TEST_F(ScreenController, QuitGameEndsTheGameHalfASecondLater) {
     int toBack = 0;
     e.onMoveToBack = [&] { ++toBack; };
     UIExtentions::Activate(ui->homeScreen);
     ui->QuitGame();
     e.advance(0.49);
-    EXPECT_EQ(toBack, 0);
+    EXPECT_FALSE(e.exitRequested());
     e.advance(0.02);
-    EXPECT_EQ(toBack, 1);
-    EXPECT_FALSE(e.quitting());
-    EXPECT_EQ(ui->Peek(), "HomeScreen");
+    EXPECT_TRUE(e.exitRequested());
+    // The desktop game ends instead of going to the background.
+    EXPECT_EQ(toBack, 0);
 }
 
 TEST_F(ScreenController, ShowMessageOpensThePopupWithTheTexts) {

@@ -1,0 +1,151 @@
+#include "screens/settings.h"
+
+#include <string>
+
+#include "audio/audio_controller.h"
+#include "engine/assets/settings.h"
+#include "engine/core/log.h"
+#include "foundation/ui_extentions.h"
+#include "levels/profile_manager.h"
+#include "platform/remote_config.h"
+#include "platform/urls.h"
+#include "puzzle/input_manager.h"
+#include "screens/ui_controller.h"
+
+namespace {
+
+bool inputAllowed() { return InputManager::Instance()->canInput(0, true); }
+
+void show(eng::Object* screen) {
+    if (screen) UIExtentions::Activate(screen);
+}
+
+}  // namespace
+
+void PlaySettingsClick() {
+    if (AudioController::Exists()) AudioController::Instance()->PlayButtonClickSound();
+}
+
+// --- settings screen ---
+
+void Settings::start() {
+    if (auto* label = txtAppVersion.get()) label->setText("v " + eng::Settings::getString("version"));
+}
+
+void Settings::OnCloseButtonPressed() {
+    if (!inputAllowed()) return;
+    PlaySettingsClick();
+    UIExtentions::Deactivate(object());
+}
+
+void Settings::OnSelectLanguageButtonPressed() {
+    if (!inputAllowed()) return;
+    eng::Object* picker = UIController::Instance()->selectLanguageScreen;
+    if (!picker) {
+        eng::Log::warning("Settings: there is no language picker in this scene; the language button does nothing");
+        return;
+    }
+    PlaySettingsClick();
+    show(picker);
+    UIExtentions::Deactivate(object());
+}
+
+void Settings::OnPrivacyPolicyButtonPressed() {
+    if (!inputAllowed()) return;
+    eng::Object* policy = UIController::Instance()->privacyPolicyScreen;
+    if (!policy) {
+        eng::Log::warning("Settings: there is no privacy policy screen in this scene; the button does nothing");
+        return;
+    }
+    PlaySettingsClick();
+    show(policy);
+    UIExtentions::Deactivate(object());
+}
+
+void Settings::OnSupportButtonPressed() {
+    if (!inputAllowed()) return;
+    PlaySettingsClick();
+    const std::string url = platform::firebase::RemoteConfig::DefaultInstance().GetValue("info_url").StringValue();
+    if (url.empty()) {
+        eng::Log::warning("Settings: no support address (remote value \"info_url\" is empty)");
+        return;
+    }
+    // Refused addresses (not http, https or mailto) are logged by the opener.
+    platform::urls::open(url);
+}
+
+void Settings::OnResetProgress() {
+    if (!inputAllowed()) return;
+    PlaySettingsClick();
+    show(UIController::Instance()->resetProgressConfirm);
+}
+
+void Settings::ShareFromSettings() {
+    if (!inputAllowed()) return;
+    if (!shareHandler) {
+        eng::Log::warning("Settings: sharing is not available in this build");
+        return;
+    }
+    PlaySettingsClick();
+    shareHandler(*this);
+}
+
+void SettingsButton::OnSettingsButttonPressed() {
+    if (!inputAllowed()) return;
+    PlaySettingsClick();
+    show(UIController::Instance()->settingScreen);
+}
+
+// --- switches ---
+
+template <typename Self>
+void ProfileSwitch<Self>::start() {
+    if (auto* b = button.get())
+        click_.id = b->onClick.add([] {
+            if (!inputAllowed()) return;
+            Self::Toggle();
+            // After the toggle: switching sound off is already silent, switching it on is heard.
+            PlaySettingsClick();
+        });
+}
+
+template <typename Self>
+void ProfileSwitch<Self>::onEnable() {
+    status_.id = Self::Changed().add([this](bool on) { Show(on); });
+    Show(Self::Current());
+}
+
+template <typename Self>
+void ProfileSwitch<Self>::onDisable() {
+    Self::Changed().remove(status_.id);
+    status_.id = 0;
+}
+
+template <typename Self>
+void ProfileSwitch<Self>::onDestroy() {
+    if (auto* b = button.get(); b && click_.id) b->onClick.remove(click_.id);
+    click_.id = 0;
+}
+
+template <typename Self>
+void ProfileSwitch<Self>::Show(bool on) {
+    if (auto* img = image.get()) img->setSprite(on ? onSprite : offSprite);
+    if (txtOnText) txtOnText->setActive(on);
+    if (txtOffText) txtOffText->setActive(!on);
+}
+
+template class ProfileSwitch<SoundButton>;
+template class ProfileSwitch<MusicButton>;
+template class ProfileSwitch<NotificationButton>;
+
+bool SoundButton::Current() { return ProfileManager::Instance()->isSoundEnabled; }
+eng::Notification<bool>& SoundButton::Changed() { return ProfileManager::OnSoundStatusChangedEvent; }
+void SoundButton::Toggle() { ProfileManager::Instance()->ToggleSoundStatus(); }
+
+bool MusicButton::Current() { return ProfileManager::Instance()->isMusicEnabled; }
+eng::Notification<bool>& MusicButton::Changed() { return ProfileManager::OnMusicStatusChangedEvent; }
+void MusicButton::Toggle() { ProfileManager::Instance()->ToggleMusicStatus(); }
+
+bool NotificationButton::Current() { return ProfileManager::Instance()->isNotificationEnabled; }
+eng::Notification<bool>& NotificationButton::Changed() { return ProfileManager::OnNotificationStatusChangedEvent; }
+void NotificationButton::Toggle() { ProfileManager::Instance()->ToggleNotificationStatus(); }
