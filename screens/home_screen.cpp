@@ -32,6 +32,7 @@ void HomeScreen::remap(const eng::CloneMap& m) {
     m.remap(header);
     m.remap(txtLevel);
     m.remap(txtEpisode);
+    m.remap(txtAllSolved);
     for (auto& f : pictureFrames) m.remap(f);
 }
 
@@ -55,6 +56,8 @@ void HomeScreen::PlayIntroSound() {
 }
 
 void HomeScreen::OnLanguageChanged(const std::string&) {
+    // The screen controller has already read the new language's position (it subscribed first).
+    SetCurrentLevelUIOnHomeScreen();
     invoke("SetCurrentLevelUIOnHomeScreen", kLanguageDelay, [this] { SetCurrentLevelUIOnHomeScreen(); });
 }
 
@@ -63,8 +66,16 @@ void HomeScreen::SetCurrentLevelUIOnHomeScreen() {
     // The screen can be shown before the controller's first run has read the saved position.
     if (ui->currentProgressEpisode <= 0) ui->SetCurrentLevel();
     const int episode = ui->currentProgressEpisode, level = ui->currentProgressLevel;
-    if (auto* l = txtLevel.get()) l->setText(LevelDisplayName(level));
-    if (auto* l = txtEpisode.get()) l->setText(EpisodeDisplayName(episode));
+    const bool allSolved = ui->allLevelsSolved;
+    if (auto* l = txtLevel.get()) {
+        l->setText(LevelDisplayName(level));
+        l->object()->setActive(!allSolved || !txtAllSolved);
+    }
+    if (auto* l = txtEpisode.get()) {
+        l->setText(EpisodeDisplayName(episode));
+        l->object()->setActive(!allSolved || !txtAllSolved);
+    }
+    if (txtAllSolved) txtAllSolved->setActive(allSolved);
     if (auto info = LevelInfo::Load(episode)) {
         const std::string number = std::to_string(level);
         for (const Level& lv : info->allLevels) {
@@ -83,6 +94,12 @@ void HomeScreen::SetCurrentLevelUIOnHomeScreen() {
 
 void HomeScreen::OnPlayButtonPressed() {
     if (!InputManager::Instance()->canInput(0, true)) return;
+    UIController* ui = UIController::Instance();
+    if (ui->allLevelsSolved && ui->episodeScreen) {
+        // Nothing is left to continue: choose a level to play again.
+        if (!leaving_) UIExtentions::Activate(ui->episodeScreen);
+        return;
+    }
     DisableHomeScreen();
 }
 

@@ -4,7 +4,8 @@
 // loading time, then the game screen opens on that level) and a way to the episode list.
 //
 // The level block is filled as soon as the screen is shown, so a returning player never sees
-// level 1 first; the spec'd refill 0.5 s later (and 1 s after a language change) keeps it current.
+// level 1 first, and at once on a language change (progress is per language, so the level can
+// change with it); the refills 0.5 s later (and 1 s after a language change) keep it current.
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     eng::Ref<eng::ui::Label> txtLevel;    // "Level N", N within the episode
     eng::Ref<eng::ui::Label> txtEpisode;  // the episode's name beside it
     std::vector<eng::Ref<eng::ui::Image>> pictureFrames;
+    // Shown in place of the level and episode lines once every level is solved; Play then opens the
+    // episode list to replay.
+    eng::Object* txtAllSolved = nullptr;
 
     void awake() override;
     void onEnable() override;

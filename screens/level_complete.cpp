@@ -159,9 +159,11 @@ void LevelComplete::OnContinueButtonPressed() {
     if (answerPanel) UIExtentions::ClearAllChild(answerPanel->container());
     UIController* ui = UIController::Instance();
     if (finished_ == Finished::Game) {
-        // Every level is solved: back home rather than the last level again.
+        // Every level is solved: home, with the episode list open to replay, rather than the last
+        // level again.
         if (ui->gameScreen) UIExtentions::Deactivate(ui->gameScreen);
         if (ui->homeScreen) UIExtentions::Activate(ui->homeScreen);
+        if (ui->episodeScreen) UIExtentions::Activate(ui->episodeScreen);
     } else if (ProfileManager::Instance()->DoShowRateUs() && !desactivarRate && ui->rateUsScreen) {
         ProfileManager::Instance()->SetRateUsShown();
         ui->ShowRateUs();

@@ -21,6 +21,7 @@ void RegisterScreenLayoutTypes() {
             .field("txtLevel", &HomeScreen::txtLevel)
             .field("txtEpisode", &HomeScreen::txtEpisode)
             .field("pictureFrames", &HomeScreen::pictureFrames)
+            .field("txtAllSolved", &HomeScreen::txtAllSolved)
             .handler("OnPlayButtonPressed", &HomeScreen::OnPlayButtonPressed);
     });
     r.add<EpisodeButton>("EpisodeButton", [](Schema<EpisodeButton>& s) {

@@ -4,9 +4,9 @@
 
 #include "engine/assets/resources.h"
 #include "engine/store/key_value_store.h"
-#include "foundation/application.h"
 #include "foundation/ui_extentions.h"
 #include "levels/profile_manager.h"
+#include "localization/localization_manager.h"
 #include "puzzle/input_manager.h"
 #include "screens/common_popup.h"
 
@@ -40,6 +40,14 @@ void UIController::onEnable() {
     eng::Vec2 px = eng::engine().screenSize();
     if (px.x > 0) screenAspect = px.y / px.x;
     OnScreenAsectDetected.raise(screenAspect);
+    if (!languageToken_)
+        languageToken_ = LocalizationManager::OnLanguageChangedEvent.add(
+            [this](const std::string& code) { OnLanguageChanged(code); });
+}
+
+void UIController::onDisable() {
+    LocalizationManager::OnLanguageChangedEvent.remove(languageToken_);
+    languageToken_ = 0;
 }
 
 void UIController::start() {

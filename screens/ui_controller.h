@@ -92,6 +92,10 @@ public:
     // Set by the scene; loaded from "Data/EpisodeLevelsList" at first run when not set.
     std::shared_ptr<EpisodeLevelsList> episodeLevelList;
 
+    // The last level of the last episode is solved: the home screen says so and Play opens the
+    // episode list. Stored beside the position, which keeps pointing at that last level.
+    bool allLevelsSolved = false;
+
     int levelsPerEpisode() const;
     void SetCurrentLevel();
     void ResetProgress();
@@ -100,10 +104,24 @@ public:
 
     static std::string EpisodeKey(const std::string& languageCode) { return "currentEpisode_" + languageCode; }
     static std::string LevelKey(const std::string& languageCode) { return "currentLevel_" + languageCode; }
+    static std::string AllSolvedKey(const std::string& languageCode) { return "allLevelsSolved_" + languageCode; }
     static constexpr const char* kHelpShownKey = "HelpShown";
+
+    // A language's saved position as the game plays it: inside the content, and past the level stored
+    // as solved when an update has added levels after it.
+    struct SavedProgress {
+        int episode = 1;
+        int level = 1;
+        bool allSolved = false;
+    };
+    SavedProgress StoredProgress(const std::string& languageCode) const;
+    // Progress is kept per language: a switch shows the new language's own position (a level being
+    // played stays the one on screen).
+    void OnLanguageChanged(const std::string& languageCode);
 
     // --- lifecycle ---
     void onEnable() override;
+    void onDisable() override;
     void start() override;
     void update() override;
 
@@ -120,5 +138,6 @@ private:
     const EpisodeLevelsList& episodes() const;
 
     std::vector<std::string> screenStack;
+    eng::NotificationToken languageToken_ = 0;
     std::vector<std::pair<eng::Ref<eng::Object>, eng::RoutineHandle>> closing_;
 };
