@@ -1,0 +1,3 @@
+#pragma once
+// Registers the language picker's components with the layout loader.
+void RegisterLanguageLayoutTypes();
