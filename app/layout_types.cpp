@@ -8,6 +8,7 @@
 #include "platform/ads.h"
 #include "puzzle/puzzle_layout.h"
 #include "screens/decorative.h"
+#include "screens/language_layout.h"
 #include "screens/screens_layout.h"
 #include "screens/settings_layout.h"
 #include "services/services_layout.h"
@@ -21,6 +22,7 @@ void registerLayoutTypes() {
     RegisterLocalizationLayoutTypes();
     RegisterPuzzleLayoutTypes();
     RegisterScreenLayoutTypes();
+    RegisterLanguageLayoutTypes();
     RegisterSettingsLayoutTypes();
     RegisterServiceLayoutTypes();
     RegisterEventLayoutTypes();

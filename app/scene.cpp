@@ -12,6 +12,7 @@
 #include "app/scene_dialogs.h"
 #include "app/scene_game.h"
 #include "app/scene_home.h"
+#include "app/scene_language.h"
 #include "app/scene_settings.h"
 #include "app/scene_startup.h"
 #include "audio/audio_controller.h"
@@ -206,6 +207,7 @@ bool buildGameScene(Engine& e, const Options& options) {
     buildEpisodeScreens(canvasObj, *ui);
     buildHintDialogs(canvasObj, *ui);
     buildSettingsScreens(canvasObj, *ui);
+    buildLanguageScreen(canvasObj, *ui);
     auto privacyAccepted = std::make_shared<com::Tarvix::GameEvents::GameEvent>("PrivacyAccepted");
     Object* forcedPrivacy = buildForcedPrivacyScreen(canvasObj, privacyAccepted);
     ui->privacyPolicyScreen = buildPrivacyPolicyScreen(canvasObj);
