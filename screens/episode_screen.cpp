@@ -311,6 +311,12 @@ void ListKeys::update() {
     if (in.keyDown(eng::Key::PageDown)) dy += page;
     if (in.keyDown(eng::Key::PageUp)) dy -= page;
     if (dy != 0) view->scrollBy({0, dy});
+    if (in.keyDown(eng::Key::Home)) view->setNormalizedPosition(1);
+    if (in.keyDown(eng::Key::End)) view->setNormalizedPosition(0);
+    // These keys scroll the list here; keyboard focus does not move with them as well.
+    for (eng::Key k :
+         {eng::Key::Up, eng::Key::Down, eng::Key::PageUp, eng::Key::PageDown, eng::Key::Home, eng::Key::End})
+        in.useKey(k);
 }
 
 void ListKeys::lateUpdate() {

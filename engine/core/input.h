@@ -7,7 +7,25 @@
 
 namespace eng {
 
-enum class Key { Escape, Backspace, Return, Space, Left, Right, Up, Down, PageUp, PageDown, F12, Other };
+// Return stands for both Enter keys; BackTab is Tab with Shift held.
+enum class Key {
+    Escape,
+    Backspace,
+    Return,
+    Space,
+    Left,
+    Right,
+    Up,
+    Down,
+    PageUp,
+    PageDown,
+    Home,
+    End,
+    Tab,
+    BackTab,
+    F12,
+    Other
+};
 
 struct PointerEvent {
     enum class Type { Down, Up, Move, Wheel } type = Type::Down;
@@ -18,6 +36,12 @@ struct PointerEvent {
 class Input {
 public:
     bool keyDown(Key k) const;
+    // A key that went down this frame and that something on screen has acted on (a list scrolled
+    // by an arrow): keyboard focus leaves it alone.
+    void useKey(Key k);
+    bool keyUsed(Key k) const;
+    // Down this frame and not used by anything yet.
+    bool keyFree(Key k) const { return keyDown(k) && !keyUsed(k); }
     // Back key: Escape, which is also what the Android back button sends.
     bool backKeyDown() const { return keyDown(Key::Escape); }
     const std::string& text() const { return text_; }  // UTF-8 typed this frame
@@ -34,6 +58,7 @@ public:
 
 private:
     std::vector<Key> keys_;
+    std::vector<Key> used_;
     std::string text_;
     std::vector<PointerEvent> pointer_;
     Vec2 pointerPos_;

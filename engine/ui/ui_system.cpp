@@ -125,6 +125,10 @@ struct DrawVisitor {
     std::vector<DrawOp>& ops;
     size_t cover = SIZE_MAX;  // index of the last covering draw
     std::uint64_t signature = 0;
+    // Keyboard focus: the ring is drawn after the focused button and its children, under the same
+    // clip, so it is tracked and redrawn in part like any graphic.
+    const Button* focused = nullptr;
+    Graphic* ring = nullptr;
 
     bool covers(const WalkNode& n, const Rect& sr, Graphic& g, const DrawContext& ctx) const {
         return !n.hasClip && n.place.toScreen.axisAligned() && sr.x <= 0 && sr.y <= 0 && sr.x + sr.w >= screen.x &&
@@ -169,6 +173,8 @@ struct DrawVisitor {
             r->popClip();
             ops.push_back({DrawOp::Kind::PopClip, nullptr, {}, {}});
         }
+        if (r && ring && n.button && n.button == focused)
+            ops.push_back({DrawOp::Kind::Draw, ring, {n.place, n.alpha}, {}});
     }
 };
 
@@ -195,11 +201,13 @@ void sortedLayers(const Engine& e, std::vector<Canvas*>& out) {
     }
 }
 
-UiSystem::UiSystem(Engine& e, SDL_Renderer* r) : engine_(e), input_(std::make_unique<InputDispatcher>(e)) {
+UiSystem::UiSystem(Engine& e, SDL_Renderer* r)
+    : engine_(e), input_(std::make_unique<InputDispatcher>(e)), focus_(std::make_unique<FocusNavigator>(e, *input_)) {
     if (r) renderer_ = std::make_unique<Renderer2D>(r);
     previousRender_ = e.onRender;
     e.onRender = [this] {
         if (previousRender_) previousRender_();
+        focus_->beforeRender();
         renderIfNeeded();
     };
     systems().push_back(this);
@@ -260,6 +268,8 @@ void UiSystem::render() {
     static std::vector<DrawOp> ops;  // reused: drawing happens on the main thread, one system at a time
     ops.clear();
     DrawVisitor v{renderer_.get(), screen, clearColor, ops};
+    v.focused = focus_->focused();
+    v.ring = focus_->ring();
     {
         DrawingScope drawing;
         if (renderer_) renderer_->beginFrame();
@@ -275,6 +285,48 @@ void UiSystem::render() {
     ++framesRendered_;
     StartupCache::frameRendered();
     onRendered.raise();
+}
+
+SDL_Surface* UiSystem::renderOffscreen(int w, int h, std::string* error) {
+    auto fail = [error](std::string why) -> SDL_Surface* {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    if (w <= 0 || h <= 0) return fail("bad size " + std::to_string(w) + "x" + std::to_string(h));
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!target) return fail(SDL_GetError());
+    SDL_Renderer* soft = SDL_CreateSoftwareRenderer(target);
+    if (!soft) {
+        SDL_FreeSurface(target);
+        return fail(SDL_GetError());
+    }
+    // Layout follows the engine's screen size, so the scene is laid out for the target while it draws.
+    const Vec2 screen = engine_.screenSize();
+    engine_.setScreenSize({static_cast<float>(w), static_cast<float>(h)});
+    std::unique_ptr<Renderer2D> own = std::move(renderer_);
+    renderer_ = std::make_unique<Renderer2D>(soft);
+    {
+        std::vector<Canvas*> layers;
+        sortedLayers(engine_, layers);
+        std::vector<DrawOp> ops;
+        DrawVisitor v{renderer_.get(), engine_.screenSize(), clearColor, ops};
+        DrawingScope drawing;
+        renderer_->beginFrame();
+        for (Canvas* c : layers) walkLayer(*c, v);
+        v.prefetch();
+        drawOps(ops, v.from(), v.cover != SIZE_MAX, nullptr, Pass::Draw);
+        SDL_RenderFlush(soft);
+    }
+    // The pictures it uploaded are uploaded again by the window's renderer when next drawn.
+    renderer_ = std::move(own);
+    SDL_DestroyRenderer(soft);
+    engine_.setScreenSize(screen);
+    fullNext_ = true;
+    engine_.markDirty();
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(target, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(target);
+    if (!rgba) return fail(SDL_GetError());
+    return rgba;
 }
 
 }  // namespace eng::ui

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/input_dispatcher.h"
 #include "engine/ui/renderer.h"
 
@@ -31,11 +33,16 @@ public:
     void setRenderer(SDL_Renderer* r);
     Renderer2D* renderer() const { return renderer_.get(); }
     InputDispatcher& input() { return *input_; }
+    FocusNavigator& focus() { return *focus_; }
 
     // What onRender does: draws when the engine is dirty (or a rect moved), then clears the flag.
     bool renderIfNeeded();
     // Draws all canvases now.
     void render();
+    // Draws every canvas once, as a screen of w x h pixels would show them, into a new RGBA32
+    // surface (caller frees); nullptr with the reason in `error`. The window's own picture and
+    // redraw bookkeeping are left alone (its next frame is drawn whole).
+    SDL_Surface* renderOffscreen(int w, int h, std::string* error = nullptr);
     std::uint64_t framesRendered() const { return framesRendered_; }
     // Raised after each drawn frame: the backend presents or captures here.
     Notification<> onRendered;
@@ -82,6 +89,7 @@ private:
     Engine& engine_;
     std::unique_ptr<Renderer2D> renderer_;
     std::unique_ptr<InputDispatcher> input_;
+    std::unique_ptr<FocusNavigator> focus_;
     std::function<void()> previousRender_;
     std::uint64_t framesRendered_ = 0;
     std::uint64_t lastSignature_ = 0;

@@ -107,6 +107,67 @@ TEST(ScriptParser, ErrorsNameTheLine) {
     }
 }
 
+TEST(ScriptParser, KeysWheelDragAndFocus) {
+    struct Case {
+        const char* line;
+        Op op;
+        int key;
+        float dx, dy;
+        double seconds;
+    } cases[] = {
+        {"key Tab", Op::Key, static_cast<int>(eng::Key::Tab), 0, 0, 0},
+        {"key Shift+Tab", Op::Key, static_cast<int>(eng::Key::BackTab), 0, 0, 0},
+        {"key Enter", Op::Key, static_cast<int>(eng::Key::Return), 0, 0, 0},
+        {"key Return", Op::Key, static_cast<int>(eng::Key::Return), 0, 0, 0},
+        {"key Escape", Op::Key, static_cast<int>(eng::Key::Escape), 0, 0, 0},
+        {"key Home", Op::Key, static_cast<int>(eng::Key::Home), 0, 0, 0},
+        {"key End", Op::Key, static_cast<int>(eng::Key::End), 0, 0, 0},
+        {"key PageDown", Op::Key, static_cast<int>(eng::Key::PageDown), 0, 0, 0},
+        {"wheel Canvas/List -3", Op::Wheel, 0, 0, -3, 0},
+        {"drag Canvas/List 0 -400", Op::Drag, 0, 0, -400, 0.25},
+        {"drag Canvas/List 10.5 20 0.5s", Op::Drag, 0, 10.5f, 20, 0.5},
+        {"expect-focused none", Op::ExpectFocused, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto p = parseScript(c.line);
+        ASSERT_FALSE(p.error) << p.error->format();
+        ASSERT_EQ(p.commands.size(), 1u);
+        const auto& cmd = p.commands[0];
+        EXPECT_EQ(cmd.op, c.op);
+        if (c.op == Op::Key) {
+            EXPECT_EQ(cmd.key, c.key);
+        }
+        if (c.op == Op::Drag || c.op == Op::Wheel) {
+            EXPECT_FLOAT_EQ(cmd.dx, c.dx);
+            EXPECT_FLOAT_EQ(cmd.dy, c.dy);
+        }
+        if (c.op == Op::Drag) {
+            EXPECT_DOUBLE_EQ(cmd.seconds, c.seconds);
+        }
+    }
+    struct Bad {
+        const char* line;
+        const char* fragment;
+    } bad[] = {
+        {"key Tabulator", "unknown key: Tabulator"},
+        {"key tab", "unknown key"},  // names are exact
+        {"wheel Canvas/List", "needs an object path and notches"},
+        {"wheel Canvas/List down", "not a number: down"},
+        {"drag Canvas/List 0", "needs an object path, dx and dy"},
+        {"drag Canvas/List 0 -400 0", "the time must be above 0"},
+        {"drag Canvas/List 0 -400 60", "at most 10 seconds"},
+        {"drag Canvas/List 0 -400 1 more", "unexpected text"},
+        {"expect-focused", "needs an object path or none"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.line);
+        auto p = parseScript(b.line);
+        ASSERT_TRUE(p.error.has_value());
+        EXPECT_NE(p.error->message.find(b.fragment), std::string::npos) << p.error->message;
+    }
+}
+
 TEST(ScriptParser, UnreadableFile) {
     auto p = ws::app::loadScript("/no/such/script.txt");
     ASSERT_TRUE(p.error.has_value());
@@ -197,6 +258,26 @@ TEST_F(ScriptRun, BackAndTypeReachTheInput) {
     EXPECT_EQ(p->backs, 1);
 }
 
+TEST_F(ScriptRun, DragMovesOverItsFramesAndEndsWithTheUp) {
+    struct Probe : eng::ComponentT<Probe> {
+        std::vector<eng::PointerEvent::Type> seen;
+        void update() override {
+            for (const auto& p : eng::engine().input().pointerEvents()) seen.push_back(p.type);
+        }
+    };
+    auto* p = e.createObject("Probe")->addComponent<Probe>();
+    auto before = e.time().frameCount;
+    EXPECT_EQ(run("drag Canvas/PlayButton 0 -100 0.1\n"), "");
+    // Down, six moves (0.1 s), up: one a frame.
+    EXPECT_EQ(e.time().frameCount - before, 8u);
+    ASSERT_EQ(p->seen.size(), 8u);
+    EXPECT_EQ(p->seen.front(), eng::PointerEvent::Type::Down);
+    EXPECT_EQ(p->seen.back(), eng::PointerEvent::Type::Up);
+    EXPECT_EQ(run("drag Canvas/Nothing 0 10\n"), "script:1: drag: no object at Canvas/Nothing");
+    EXPECT_EQ(run("expect-focused none\n"), "");
+    EXPECT_EQ(run("key Tab\nexpect-focused none\n").rfind("script:2: expect-focused: the focus is on", 0), 0u);
+}
+
 TEST_F(ScriptRun, FailuresNameTheLine) {
     ws::app::gameHooks().topOfStack = nullptr;
     struct Case {
@@ -256,6 +337,23 @@ TEST_F(ScriptRun, AbortReportsTheLineBeingWaitedOn) {
     r.abort("stopped");
     ASSERT_TRUE(r.error());
     EXPECT_EQ(r.error()->format(), "script:2: stopped");
+}
+
+TEST_F(ScriptRun, ExpectExitEndsTheScriptWhenTheGameEnds) {
+    // Nothing can follow it: those commands would never run.
+    EXPECT_EQ(run("expect-exit 1s\nback\n"), "script:2: nothing can follow expect-exit: the game has ended");
+    EXPECT_EQ(run("expect-exit\n"), "script:1: expect-exit: needs a time, e.g. expect-exit 1s");
+    EXPECT_EQ(run("wait 2 frames\nexpect-exit 0.25s\n"), "script:2: expect-exit: the game did not end within 0.25 s");
+    // The game ends 0.3 s in: the script is done at the next frame, before the time is up.
+    struct Quitter : eng::ComponentT<Quitter> {
+        void start() override {
+            invoke("quit", 0.3, [] { eng::engine().requestExit(); });
+        }
+    };
+    e.createObject("Quitter")->addComponent<Quitter>();
+    const double t0 = e.time().unscaledTime;
+    EXPECT_EQ(run("expect-exit 1s\n"), "");
+    EXPECT_NEAR(e.time().unscaledTime - t0, 0.3 + 1.0 / 60, 1.0 / 60);
 }
 
 }  // namespace
