@@ -21,10 +21,19 @@ void ButtonAnimation::onDestroy() {
     if (auto* b = thisButton.get(); b && pressToken_) b->onClick.remove(pressToken_);
 }
 
+Animator* ButtonAnimation::pressAnimator() const {
+    Animator* anim = getComponent<Animator>();
+    return anim ? anim : obj().getComponentInChildren<Animator>();
+}
+
+void ButtonAnimation::onDisable() {
+    Animator* anim = doAnimate ? pressAnimator() : nullptr;
+    if (anim && anim->isPlaying() && anim->currentState() == "Press") anim->advance(1e6f);
+}
+
 void ButtonAnimation::OnPress() {
     if (!doAnimate) return;
-    Animator* anim = getComponent<Animator>();
-    if (!anim) anim = obj().getComponentInChildren<Animator>();
+    Animator* anim = pressAnimator();
     if (!anim) return;
     eng::Log::info(ObjectText(anim->object()));
     anim->play("Press", 0);

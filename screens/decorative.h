@@ -4,19 +4,26 @@
 #include "engine/core/engine.h"
 #include "engine/ui/button.h"
 
+namespace eng::ui {
+class Animator;
+}
+
 // On each press of the button on its object, plays the state "Press" from the start on the
 // object's animator (or the first animator below it). Only an object that has an animator of its
-// own animates at all.
+// own animates at all. A press still playing when the button is hidden (its screen closed on the
+// press) ends at once, so the button does not come back half pressed.
 class ButtonAnimation : public eng::ComponentT<ButtonAnimation> {
 public:
     bool doAnimate = true;
 
     void awake() override;
     void start() override;
+    void onDisable() override;
     void onDestroy() override;
 
 private:
     void OnPress();
+    eng::ui::Animator* pressAnimator() const;
     eng::Ref<eng::ui::Button> thisButton;
     eng::NotificationToken pressToken_ = 0;
 };

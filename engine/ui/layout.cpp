@@ -200,6 +200,30 @@ private:
             for (auto& s : *st)
                 if (s.is_string()) names.push_back(s.get<std::string>());
         json merged = json::object();
+        // Components add up (styles' first, in order, then the node's own): a style that brings a
+        // behaviour, such as the press animation, must not be lost on a node with components of its own.
+        // Likewise animator clips: the node's own join the styles' (one of the same name replaces it),
+        // so a button keeps the style's press beside clips of its own.
+        json components = json::array(), clips = json::array();
+        auto addComponents = [&](const json& from) {
+            if (auto c = from.find("components"); c != from.end() && c->is_array())
+                for (auto& e : *c) components.push_back(e);
+        };
+        auto addClips = [&](const json& from) {
+            auto a = from.find("animator");
+            if (a == from.end() || !a->is_object()) return;
+            auto c = a->find("clips");
+            if (c == a->end() || !c->is_array()) return;
+            for (auto& clip : *c) {
+                if (clip.is_object() && clip.contains("name"))
+                    for (auto it = clips.begin(); it != clips.end(); ++it)
+                        if (it->is_object() && it->value("name", json()) == clip["name"]) {
+                            clips.erase(it);
+                            break;
+                        }
+                clips.push_back(clip);
+            }
+        };
         for (const std::string& name : names) {
             const json* style = Theme::current().style(name);
             if (!style) {
@@ -207,8 +231,22 @@ private:
                 continue;
             }
             merged.merge_patch(*style);
+            addComponents(*style);
+            addClips(*style);
         }
         merged.merge_patch(own);
+        if (!components.empty()) {
+            addComponents(own);
+            if (auto c = own.find("components"); c == own.end() || c->is_array()) merged["components"] = components;
+        }
+        if (!clips.empty()) {
+            addClips(own);
+            auto a = merged.find("animator");
+            if (a != merged.end() && a->is_object()) {
+                auto c = a->find("clips");
+                if (c == a->end() || c->is_array()) (*a)["clips"] = clips;
+            }
+        }
         return merged;
     }
 

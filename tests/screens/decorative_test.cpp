@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/ui/layout.h"
 #include "engine/ui/ui.h"
 #include "screens/decorative.h"
 
@@ -117,4 +118,51 @@ TEST_F(Decorative, DespawnParticleHidesOnceADelayAfterTheFirstActivation) {
     fx->setActive(true);  // a new activation schedules a new hide
     e.advance(1.01);
     EXPECT_FALSE(fx->activeSelf());
+}
+
+// The theme's press style, as the game's buttons take it: the style's behaviour is kept beside the
+// button's own components, every press punches the scale, and hiding the button mid-press ends it.
+TEST_F(Decorative, PressStyleAnimatesAButtonWithComponentsOfItsOwn) {
+    RegisterDecorativeLayoutTypes();
+    LayoutBuild b = buildLayout(R"({"name": "Screen", "children": [
+        {"name": "Play", "rect": {"size": [400, 150]}, "style": ["primaryButton", "pressAnimation"],
+         "components": [{"type": "iPhoneNotchSupport"}],
+         "animator": {"clips": [{"name": "Exit", "duration": 0.2, "tracks": [{"property": "scale", "keys": [[0, 1, 1], [0.2, 0, 0]]}]}],
+                      "transitions": [{"trigger": "Exit", "to": "Exit"}]}}]})",
+                                "Press.json");
+    ASSERT_TRUE(b.ok()) << (b.errors.empty() ? "" : b.errors[0].text());
+    eng::Object* screen = e.instantiate(*b.root);
+    eng::Object* play = screen->find("Play");
+    ASSERT_NE(play->getComponent<ButtonAnimation>(), nullptr);
+    EXPECT_NE(play->getComponent<iPhoneNotchSupport>(), nullptr);
+    auto* anim = play->getComponent<Animator>();
+    ASSERT_NE(anim, nullptr);
+    EXPECT_TRUE(anim->hasState("Press"));
+    EXPECT_TRUE(anim->hasState("Exit"));  // the button's own clips join the style's
+    e.step(1.0 / 60);
+
+    auto* button = play->getComponent<Button>();
+    button->click();
+    e.step(1.0 / 60);
+    EXPECT_LT(play->rect.localScale.x, 1.f);
+    EXPECT_GE(play->rect.localScale.x, 0.94f);
+    e.advance(0.2);
+    EXPECT_EQ(play->rect.localScale, (eng::Vec2{1, 1}));
+
+    // The screen closes on the press: the button is whole when it comes back.
+    button->click();
+    e.step(1.0 / 60);
+    ASSERT_LT(play->rect.localScale.x, 1.f);
+    screen->setActive(false);
+    EXPECT_EQ(play->rect.localScale, (eng::Vec2{1, 1}));
+    screen->setActive(true);
+    e.step(1.0 / 60);
+    EXPECT_EQ(play->rect.localScale, (eng::Vec2{1, 1}));
+
+    // The button's own exit, triggered on the same press, takes over from the press.
+    button->onClick.add([anim] { anim->setTrigger("Exit"); });
+    button->click();
+    e.advance(0.25);
+    EXPECT_EQ(anim->currentState(), "Exit");
+    EXPECT_EQ(play->rect.localScale, (eng::Vec2{0, 0}));
 }
