@@ -1,5 +1,6 @@
 #include "app/demo_framework.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -101,6 +102,16 @@ void addFrameworkShowcase(Engine& e, Object* canvas) {
     Ref<Label> beatsRef(beats);
     listener->Response.AddListener([beatsRef](int n) {
         if (Label* l = beatsRef.get()) l->setText("Beat " + std::to_string(n));
+    });
+    // A typed marker: three arguments authored in the timeline, delivered with their types.
+    Label* cue = label(e, panel, "Cue", {0, 10});
+    auto* cueListener = director->addComponent<ge::GameEvent3Listener<std::string, float, bool>>();
+    cueListener->Event = ge::GameEventAssets::Get<ge::GameEvent3<std::string, float, bool>>("DemoCue");
+    Ref<Label> cueRef(cue);
+    cueListener->Response.AddListener([cueRef](const std::string& name, float speed, bool last) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%s x%.1f%s", name.c_str(), static_cast<double>(speed), last ? ", last" : "");
+        if (Label* l = cueRef.get()) l->setText(text);
     });
     auto* player = director->addComponent<TimelinePlayer>();
     player->asset = TimelineAsset::load("Timelines/Demo");

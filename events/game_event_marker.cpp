@@ -1,6 +1,8 @@
 #include "events/game_event_marker.h"
 
+#include <cstdint>
 #include <map>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -8,8 +10,8 @@ namespace com::Tarvix::GameEvents {
 
 namespace {
 
-std::map<std::string, std::shared_ptr<GameEventBase>>& library() {
-    static std::map<std::string, std::shared_ptr<GameEventBase>> l;
+std::map<std::string, GameEventAssets::Entry>& library() {
+    static std::map<std::string, GameEventAssets::Entry> l;
     return l;
 }
 
@@ -19,25 +21,86 @@ void readFlags(M& m, const nlohmann::json& j) {
     m.m_EmitOnce = j.value("emitOnce", false);
 }
 
-template <typename T>
-std::shared_ptr<eng::ui::TimelineMarker> typedMarker(const nlohmann::json& j) {
-    auto m = std::make_shared<GameEvent1Marker<GameEvent1<T>, T>>();
-    readFlags(*m, j);
-    m->_evt = GameEventAssets::Get<GameEvent1<T>>(j.at("event").get<std::string>());
-    m->_param = j.at("param").get<T>();
+const char* const kParamNames[] = {"param", "param2", "param3", "param4"};
+
+MarkerArg markerArg(const nlohmann::json& v, const char* name) {
+    MarkerArg a;
+    a.written = v.dump();
+    if (v.is_boolean())
+        a.value = v.get<bool>();
+    else if (v.is_number_integer() &&
+             !(v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)))
+        a.value = v.get<std::int64_t>();
+    else if (v.is_number())
+        a.value = v.get<double>();
+    else if (v.is_string())
+        a.value = v.get<std::string>();
+    else
+        throw std::runtime_error(std::string(name) + " must be a bool, a number or text, is " + a.written);
+    return a;
+}
+
+// A one-argument marker naming an event no code has declared: the argument's JSON type decides.
+std::shared_ptr<eng::ui::TimelineMarker> inferredMarker(const nlohmann::json& j, const std::string& event,
+                                                        const MarkerArg& arg) {
+    return std::visit(
+        [&](const auto& v) -> std::shared_ptr<eng::ui::TimelineMarker> {
+            using V = std::decay_t<decltype(v)>;
+            using T = std::conditional_t<std::is_same_v<V, std::int64_t>, int,
+                                         std::conditional_t<std::is_same_v<V, double>, float, V>>;
+            auto m = std::make_shared<GameEvent1Marker<GameEvent1<T>, T>>();
+            readFlags(*m, j);
+            m->_evt = GameEventAssets::Get<GameEvent1<T>>(event);
+            m->_param = static_cast<T>(v);
+            return m;
+        },
+        arg.value);
+}
+
+// Reads "GameEvent<n>Marker": exactly the arguments param ... of its arity, typed as the event it
+// names takes them. Throws with what is wrong; the timeline names its file and the marker.
+std::shared_ptr<eng::ui::TimelineMarker> typedMarker(const nlohmann::json& j, size_t arity) {
+    auto ev = j.find("event");
+    if (ev == j.end() || !ev->is_string()) throw std::runtime_error("needs \"event\", the name of its event");
+    const std::string event = ev->get<std::string>();
+    std::vector<MarkerArg> args;
+    for (size_t i = 0; i < 4; ++i) {
+        auto p = j.find(kParamNames[i]);
+        if (i < arity && p == j.end())
+            throw std::runtime_error("carries " + std::to_string(arity) + " argument" + (arity > 1 ? "s" : "") + ": " +
+                                     kParamNames[i] + " is missing");
+        if (i >= arity && p != j.end())
+            throw std::runtime_error("carries " + std::to_string(arity) + " argument" + (arity > 1 ? "s" : "") + ": " +
+                                     kParamNames[i] + " is one too many");
+        if (p != j.end()) args.push_back(markerArg(*p, kParamNames[i]));
+    }
+    std::shared_ptr<eng::ui::TimelineMarker> m;
+    const GameEventAssets::Entry* e = GameEventAssets::Find(event);
+    if (!e && arity == 1) {
+        m = inferredMarker(j, event, args[0]);
+    } else if (!e) {
+        throw std::runtime_error("no event '" + event + "' is declared: the code that listens to it declares it " +
+                                 "with its argument types before the timeline is read");
+    } else if (e->spec.arity != arity) {
+        throw std::runtime_error(
+            "event '" + event + "' carries " +
+            (e->spec.arity ? std::to_string(e->spec.arity) + " (" + e->spec.argumentTypes + ")" : std::string("no")) +
+            " arguments, the marker " + std::to_string(arity));
+    } else {
+        std::string error;
+        m = e->spec.make(e->evt, args, j.value("retroactive", false), j.value("emitOnce", false), error);
+        if (!m) throw std::runtime_error("event '" + event + "': " + error);
+    }
     return m;
 }
 
 }  // namespace
 
-std::shared_ptr<GameEventBase>& GameEventAssets::entry(const std::string& name) { return library()[name]; }
+GameEventAssets::Entry& GameEventAssets::entry(const std::string& name) { return library()[name]; }
 
-bool GameEventAssets::Add(std::shared_ptr<GameEventBase> evt) {
-    if (!evt) return false;
-    auto& slot = library()[evt->name()];
-    if (slot && slot != evt) return false;
-    slot = std::move(evt);
-    return true;
+const GameEventAssets::Entry* GameEventAssets::Find(const std::string& name) {
+    auto it = library().find(name);
+    return it == library().end() || !it->second.evt ? nullptr : &it->second;
 }
 
 void GameEventAssets::Clear() { library().clear(); }
@@ -52,13 +115,9 @@ void RegisterGameEventMarkerTypes() {
         if (j.contains("event")) m->_evt = GameEventAssets::Get<GameEvent>(j.at("event").get<std::string>());
         return std::shared_ptr<eng::ui::TimelineMarker>(m);
     });
-    eng::ui::TimelineAsset::registerMarkerType("GameEvent1Marker", [](const nlohmann::json& j) {
-        const auto& p = j.at("param");
-        if (p.is_boolean()) return typedMarker<bool>(j);
-        if (p.is_number_integer()) return typedMarker<int>(j);
-        if (p.is_number()) return typedMarker<float>(j);
-        return typedMarker<std::string>(j);
-    });
+    for (size_t arity = 1; arity <= 4; ++arity)
+        eng::ui::TimelineAsset::registerMarkerType("GameEvent" + std::to_string(arity) + "Marker",
+                                                   [arity](const nlohmann::json& j) { return typedMarker(j, arity); });
 }
 
 GameEventsReceiver::GameEventsReceiver() { RegisterGameEventMarkerTypes(); }

@@ -7,12 +7,24 @@
 // In a timeline asset's JSON, markers name their event asset (see GameEventAssets below):
 //   {"type": "GameEventMarker",  "time": 0.5, "event": "OnIntroShown", "retroactive": true}
 //   {"type": "GameEvent1Marker", "time": 1.0, "event": "OnScore", "param": 5}
-// The one-argument form takes an integer, number, bool or text `param` (the event is
-// GameEvent1<int>, <float>, <bool> or <std::string>); wider markers are made from code.
+//   {"type": "GameEvent3Marker", "time": 1.5, "event": "OnReward", "param": "gold", "param2": 2.5, "param3": true}
+// A typed marker's arguments (`param`, `param2`, `param3`, `param4`) take the types of the event
+// the code declared under that name (GameEventAssets::Get<GameEvent3<std::string, float, bool>>):
+// integers, numbers, bools and text. A marker with the wrong number of arguments or an argument of
+// the wrong type is left out with an error naming the timeline's file and the marker. Only a
+// one-argument marker may name an event no code has declared yet: its argument's JSON type then
+// gives the event's (GameEvent1<int>, <float>, <bool> or <std::string>).
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "engine/ui/timeline.h"
 #include "events/game_event.h"
@@ -69,24 +81,28 @@ struct MarkerParams<T> {
     T _param{};
     const T& param() const { return _param; }
     auto values() const { return std::make_tuple(_param); }
+    auto refs() { return std::tie(_param); }
 };
 template <typename T, typename T2>
 struct MarkerParams<T, T2> : MarkerParams<T> {
     T2 _param2{};
     const T2& param2() const { return _param2; }
     auto values() const { return std::make_tuple(this->_param, _param2); }
+    auto refs() { return std::tie(this->_param, _param2); }
 };
 template <typename T, typename T2, typename T3>
 struct MarkerParams<T, T2, T3> : MarkerParams<T, T2> {
     T3 _param3{};
     const T3& param3() const { return _param3; }
     auto values() const { return std::make_tuple(this->_param, this->_param2, _param3); }
+    auto refs() { return std::tie(this->_param, this->_param2, _param3); }
 };
 template <typename T, typename T2, typename T3, typename T4>
 struct MarkerParams<T, T2, T3, T4> : MarkerParams<T, T2, T3> {
     T4 _param4{};
     const T4& param4() const { return _param4; }
     auto values() const { return std::make_tuple(this->_param, this->_param2, this->_param3, _param4); }
+    auto refs() { return std::tie(this->_param, this->_param2, this->_param3, _param4); }
 };
 
 template <typename TEvt, typename... T>
@@ -115,8 +131,118 @@ public:
     void OnNotify(eng::ui::TimelinePlayer* origin, eng::ui::INotification* notification, void* context) override;
 };
 
+// One argument of a typed marker as authored: a bool, an integer, a number or text, and how it was
+// written (for messages).
+struct MarkerArg {
+    std::variant<bool, std::int64_t, double, std::string> value;
+    std::string written;
+};
+
+namespace detail {
+
+template <typename T>
+std::string markerArgTypeName() {
+    if constexpr (std::is_same_v<T, bool>)
+        return "a bool";
+    else if constexpr (std::is_integral_v<T>)
+        return "an integer";
+    else if constexpr (std::is_floating_point_v<T>)
+        return "a number";
+    else if constexpr (std::is_same_v<T, std::string>)
+        return "text";
+    else
+        return "a value a timeline cannot hold";
+}
+
+// Strict: an integer is not taken for a bool or text, a fraction not for an integer.
+template <typename T>
+bool markerArgInto(const MarkerArg& a, T& out) {
+    if constexpr (std::is_same_v<T, bool>) {
+        if (auto* b = std::get_if<bool>(&a.value)) {
+            out = *b;
+            return true;
+        }
+    } else if constexpr (std::is_integral_v<T>) {
+        if (auto* i = std::get_if<std::int64_t>(&a.value)) {
+            if (*i < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+                (*i > 0 && static_cast<std::uint64_t>(*i) > static_cast<std::uint64_t>(std::numeric_limits<T>::max())))
+                return false;
+            out = static_cast<T>(*i);
+            return true;
+        }
+    } else if constexpr (std::is_floating_point_v<T>) {
+        if (auto* i = std::get_if<std::int64_t>(&a.value)) {
+            out = static_cast<T>(*i);
+            return true;
+        }
+        if (auto* d = std::get_if<double>(&a.value)) {
+            out = static_cast<T>(*d);
+            return true;
+        }
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (auto* t = std::get_if<std::string>(&a.value)) {
+            out = *t;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace detail
+
+// How to make a typed marker for one event from its authored arguments: known once code has asked
+// for the event by its type.
+struct TypedMarkerSpec {
+    size_t arity = 0;           // 0: the event takes no arguments (or its type is not known)
+    std::string argumentTypes;  // "an integer, text"
+    // Null with `error` set when an argument does not fit.
+    std::function<std::shared_ptr<eng::ui::TimelineMarker>(const std::shared_ptr<GameEventBase>& evt,
+                                                           const std::vector<MarkerArg>& args, bool retroactive,
+                                                           bool emitOnce, std::string& error)>
+        make;
+};
+
+namespace detail {
+
+template <typename TEvt>
+TypedMarkerSpec markerSpecOf(const void*) {
+    return {};
+}
+
+template <typename TEvt, typename... A>
+TypedMarkerSpec markerSpecOf(const TypedGameEvent<A...>*) {
+    TypedMarkerSpec spec;
+    spec.arity = sizeof...(A);
+    ((spec.argumentTypes += (spec.argumentTypes.empty() ? "" : ", ") + markerArgTypeName<A>()), ...);
+    spec.make = [](const std::shared_ptr<GameEventBase>& evt, const std::vector<MarkerArg>& args, bool retroactive,
+                   bool emitOnce, std::string& error) -> std::shared_ptr<eng::ui::TimelineMarker> {
+        auto m = std::make_shared<TypedGameEventMarker<TEvt, A...>>();
+        m->m_Retroactive = retroactive;
+        m->m_EmitOnce = emitOnce;
+        m->_evt = std::static_pointer_cast<TEvt>(evt);
+        static const char* const names[] = {"param", "param2", "param3", "param4"};
+        size_t i = 0;
+        bool ok = true;
+        auto take = [&](auto& field) {
+            using F = std::decay_t<decltype(field)>;
+            if (ok && !markerArgInto(args[i], field)) {
+                error = std::string(names[i]) + " must be " + markerArgTypeName<F>() + ", is " + args[i].written;
+                ok = false;
+            }
+            ++i;
+        };
+        std::apply([&](auto&... field) { (take(field), ...); }, m->refs());
+        if (!ok) return nullptr;
+        return m;
+    };
+    return spec;
+}
+
+}  // namespace detail
+
 // Event assets by name, for data that names them (timeline JSON): one asset per name for the run.
-// Code that creates an event which authored data refers to adds it here.
+// Code that creates an event which authored data refers to adds it here (or asks for it by type),
+// which also tells typed markers the types of its arguments.
 class GameEventAssets {
 public:
     // The asset of that name and type, created on first use; nullptr (with an error) when the name
@@ -124,26 +250,43 @@ public:
     template <typename TEvt>
     static std::shared_ptr<TEvt> Get(const std::string& name) {
         auto& slot = entry(name);
-        if (!slot) {
+        if (!slot.evt) {
             auto e = std::make_shared<TEvt>(name);
-            slot = e;
+            slot.evt = e;
+            slot.spec = detail::markerSpecOf<TEvt>(e.get());
             return e;
         }
-        auto typed = std::dynamic_pointer_cast<TEvt>(slot);
+        auto typed = std::dynamic_pointer_cast<TEvt>(slot.evt);
         if (!typed)
-            eng::Log::error("Game event '" + name + "' is a " + slot->ShortClassName() + ", not the type asked for");
+            eng::Log::error("Game event '" + name + "' is a " + slot.evt->ShortClassName() +
+                            ", not the type asked for");
         return typed;
     }
     // Makes an existing asset the one its name refers to (false if the name is taken by another).
-    static bool Add(std::shared_ptr<GameEventBase> evt);
+    template <typename TEvt>
+    static bool Add(std::shared_ptr<TEvt> evt) {
+        if (!evt) return false;
+        auto& slot = entry(evt->name());
+        if (slot.evt && slot.evt != evt) return false;
+        if (!slot.evt) slot.spec = detail::markerSpecOf<TEvt>(evt.get());
+        slot.evt = std::move(evt);
+        return true;
+    }
     static void Clear();
 
+    struct Entry {
+        std::shared_ptr<GameEventBase> evt;
+        TypedMarkerSpec spec;
+    };
+    // The entry of a name, or nullptr when nothing has that name.
+    static const Entry* Find(const std::string& name);
+
 private:
-    static std::shared_ptr<GameEventBase>& entry(const std::string& name);
+    static Entry& entry(const std::string& name);
 };
 
-// Lets timeline assets read "GameEventMarker" and "GameEvent1Marker" (done by every receiver; call
-// it before loading timelines that are loaded ahead of any receiver).
+// Lets timeline assets read "GameEventMarker" and "GameEvent1Marker" ... "GameEvent4Marker" (done by
+// every receiver; call it before loading timelines that are loaded ahead of any receiver).
 void RegisterGameEventMarkerTypes();
 
 }  // namespace com::Tarvix::GameEvents

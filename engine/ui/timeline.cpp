@@ -57,8 +57,10 @@ std::shared_ptr<TimelineAsset> TimelineAsset::fromJson(const nlohmann::json& j, 
         TimelineTrack track;
         track.name = jt.value("name", std::string{});
         track.muted = jt.value("muted", false);
-        if (jt.contains("markers"))
+        if (jt.contains("markers")) {
+            int index = 0;
             for (const auto& jm : jt.at("markers")) {
+                ++index;
                 std::string type = jm.value("type", std::string("Signal"));
                 auto f = factories().find(type);
                 if (f == factories().end()) {
@@ -66,11 +68,25 @@ std::shared_ptr<TimelineAsset> TimelineAsset::fromJson(const nlohmann::json& j, 
                                  "' is unknown; the marker is left out");
                     continue;
                 }
-                auto marker = f->second(jm);
-                if (!marker) continue;
-                marker->time = std::max(0.0, jm.at("time").get<double>());
-                track.markers.push_back(std::move(marker));
+                // A marker that does not read (wrong arguments, a missing field) is left out; the rest
+                // of the timeline still plays.
+                try {
+                    auto marker = f->second(jm);
+                    if (!marker) continue;
+                    marker->time = std::max(0.0, jm.at("time").get<double>());
+                    track.markers.push_back(std::move(marker));
+                } catch (const std::exception& e) {
+                    const auto ev = jm.find("event");
+                    const auto at = jm.find("time");
+                    std::string what = type;
+                    if (ev != jm.end() && ev->is_string()) what += " '" + ev->get<std::string>() + "'";
+                    if (at != jm.end() && at->is_number()) what += " at " + at->dump() + " s";
+                    const bool file = name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0;
+                    Log::error("Timeline: " + name + (file ? "" : ".json") + ": track '" + track.name + "', marker " +
+                               std::to_string(index) + " (" + what + "): " + e.what() + "; the marker is left out");
+                }
             }
+        }
         a->tracks.push_back(std::move(track));
     }
     return a;

@@ -83,8 +83,9 @@ public:
     static std::shared_ptr<TimelineAsset> fromJson(const nlohmann::json& j, const std::string& name);
 
     using MarkerFactory = std::function<std::shared_ptr<TimelineMarker>(const nlohmann::json&)>;
-    // The factory reads the marker's own fields ("time" is read by the loader); it may throw a
-    // JSON error for a malformed marker, which fails the asset with a warning naming its path.
+    // The factory reads the marker's own fields ("time" is read by the loader); it throws (a JSON
+    // error or any std::exception saying what is wrong) for a malformed marker, which is then left
+    // out with an error naming the timeline's file, the track and the marker.
     static void registerMarkerType(const std::string& type, MarkerFactory factory);
 };
 

@@ -40,14 +40,17 @@ protected:
 
 TEST_F(FrameworkDemo, InitializationSequenceTimelineParticlesAndScalingWorkInTheGame) {
     // Items start in dependency order over the first frames; the sequence they start then waits
-    // 0.5 s per step; the timeline's markers raise DemoBeat 1, 2, 3 by 0.6 s.
+    // 0.5 s per step; the timeline's markers raise DemoBeat 1, 2, 3 by 0.6 s and, at 0.8 s, the
+    // three-argument DemoCue with the text, number and bool the timeline's JSON gives it.
     const std::string script = R"(wait 10 frames
 expect-text Canvas/Framework/Init Fonts, Atlas
 expect-text Canvas/Framework/Steps ...
 wait 0.6s
 expect-text Canvas/Framework/Steps Step 1
 expect-text Canvas/Framework/Beats Beat 3
-wait 0.5s
+wait 0.25s
+expect-text Canvas/Framework/Cue Finale x1.5, last
+wait 0.25s
 expect-text Canvas/Framework/Steps Sequence done
 expect-text Canvas/Framework/Thumb/Size 96x96
 expect-inactive Canvas/Framework/Burst/Sparks
