@@ -93,6 +93,34 @@ std::vector<std::uint32_t> scaleForDrawing(const std::vector<std::uint32_t>& src
     return out;
 }
 
+// Whether a small rectangle of an RGBA32 surface is all opaque white or all clear. A stretched
+// patch of opaque white under an opaque tint gives exactly that colour's fill (SDL modulates by
+// c * 255 / 255), one of clear changes nothing.
+enum class Flat { No, White, Clear };
+Flat flatPatch(SDL_Surface* s, const Rect& r) {
+    constexpr int kMaxPixels = 256;  // the middle of a sliced shape is a few pixels; larger is not worth a look
+    const int x0 = static_cast<int>(r.x + 0.5f), y0 = static_cast<int>(r.y + 0.5f);
+    const int w = std::max(1, static_cast<int>(r.w + 0.5f)), h = std::max(1, static_cast<int>(r.h + 0.5f));
+    if (s->format->format != SDL_PIXELFORMAT_RGBA32 || SDL_MUSTLOCK(s) || w * h > kMaxPixels || x0 < 0 || y0 < 0 ||
+        x0 + w > s->w || y0 + h > s->h)
+        return Flat::No;
+    const std::uint32_t amask = s->format->Amask;
+    const auto* first = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
+                                                               static_cast<size_t>(y0) * s->pitch) +
+                        x0;
+    const std::uint32_t p = *first;
+    const Flat kind = p == 0xFFFFFFFFu ? Flat::White : (p & amask) == 0 ? Flat::Clear : Flat::No;
+    if (kind == Flat::No) return kind;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
+                                                                 static_cast<size_t>(y0 + y) * s->pitch) +
+                          x0;
+        for (int x = 0; x < w; ++x)
+            if (kind == Flat::White ? row[x] != p : (row[x] & amask) != 0) return Flat::No;
+    }
+    return kind;
+}
+
 Uint8 to8(float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 SDL_Color sdlColor(Color c) { return {to8(c.r), to8(c.g), to8(c.b), to8(c.a)}; }
 std::uint32_t packRgb(SDL_Color c) { return (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b; }
@@ -507,11 +535,20 @@ void Renderer2D::drawSliced(const Sprite& s, const Affine& m, const LocalRect& d
     // Local rows bottom to top against texture rows (y down) bottom to top.
     float ys[4] = {dst.y, dst.y + B, dst.y + dst.h - T, dst.y + dst.h};
     float vs[4] = {sr.y + sr.h, sr.y + sr.h - Bp, sr.y + Tp, sr.y};
+    // Only opaque tints: SDL's blended fill rounds differently from its blended copy.
+    SDL_Surface* pixels = m.axisAligned() && sdlColor(tint).a == 255 ? s.texture->surface() : nullptr;
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             LocalRect d{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
             Rect src{us[i], vs[j + 1], us[i + 1] - us[i], vs[j] - vs[j + 1]};
             if (d.w <= 0 || d.h <= 0 || src.w <= 0 || src.h <= 0) continue;
+            // A flat middle stretched over a large panel is a fill: the software renderer blends a
+            // scaled picture pixel by pixel but fills a rectangle at memory speed, to the same pixels.
+            switch (pixels ? flatPatch(pixels, src) : Flat::No) {
+                case Flat::Clear: continue;
+                case Flat::White: fillRect(m, d, tint); continue;
+                case Flat::No: break;
+            }
             quad(tex, tw, th, src, m, d, tint);
         }
 }
