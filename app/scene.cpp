@@ -13,6 +13,7 @@
 #include "app/scene_game.h"
 #include "app/scene_home.h"
 #include "app/scene_language.h"
+#include "app/scene_rate.h"
 #include "app/scene_settings.h"
 #include "app/scene_startup.h"
 #include "audio/audio_controller.h"
@@ -206,6 +207,7 @@ bool buildGameScene(Engine& e, const Options& options) {
     buildGameScreen(canvasObj);
     buildEpisodeScreens(canvasObj, *ui);
     buildHintDialogs(canvasObj, *ui);
+    buildRatingPrompts(canvasObj, services, *ui);
     buildSettingsScreens(canvasObj, *ui);
     buildLanguageScreen(canvasObj, *ui);
     auto privacyAccepted = std::make_shared<com::Tarvix::GameEvents::GameEvent>("PrivacyAccepted");
