@@ -188,8 +188,8 @@ TEST_F(SettingsSession, ResetStartsThisLanguageAgainAndKeepsCoinsAndOtherLanguag
     ASSERT_EQ(r.code, 0) << r.err;
 }
 
-// The version line, support (the remote "info_url", by default a mail to support) and the privacy
-// policy, which takes the settings' place; back hides the settings with its sound.
+// The version line, support (the remote "info_url", by default a mail to support), the privacy
+// policy and the language picker, which take the settings' place; back hides the settings with its sound.
 const char* kButtons = R"(wait 0.5s
 expect-top HomeScreen
 tap Canvas/HomeScreen/Settings
@@ -215,6 +215,12 @@ expect-inactive Canvas/Settings
 back
 wait 0.4s
 expect-top HomeScreen
+tap Canvas/HomeScreen/Settings
+wait 0.4s
+tap Canvas/Settings/Panel/Language
+wait 0.4s
+expect-top SelectLanguage
+expect-inactive Canvas/Settings
 )";
 
 TEST_F(SettingsSession, ButtonsOpenWhatTheyName) {
