@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/resources.h"
+#include "engine/core/log.h"
 
 namespace {
 
@@ -60,10 +61,16 @@ bool CrosspromoAsset::Overwrite(const nlohmann::json& j, bool remote, std::strin
         }
         if (!ok) {
             error = "item " + std::to_string(i + 1) + ": " + why;
-            return false;
+            // Remote data: one bad entry is left out and the others still show.
+            if (!remote) return false;
+            eng::Log::warning("Cross-promotion " + error +
+                              (item.game.empty() ? std::string() : " (\"" + item.game + "\")") + "; left out");
+            continue;
         }
         parsed.push_back(std::move(item));
     }
+    // Nothing usable in a list that had entries: keep what we have.
+    if (parsed.empty() && !it->empty()) return false;
     items = std::move(parsed);
     return true;
 }

@@ -29,7 +29,8 @@ public:
 
     // Reads the JSON over this asset field by field: a member that is absent leaves its field as it
     // was, and "items", when present, replaces the whole list. `remote` data must give http or https
-    // addresses, as they are downloaded and opened. On any problem nothing changes and `error` says
-    // why.
+    // addresses, as they are downloaded and opened: a remote entry that is malformed or gives another
+    // address is left out with a warning naming it. On any other problem (or when no remote entry is
+    // usable) nothing changes and `error` says why.
     bool Overwrite(const nlohmann::json& j, bool remote, std::string& error);
 };

@@ -59,7 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Garden"},
                   true,
                   "is not http or https"},
-        PromoCase{"WrongType", R"({"items":[{"game":5}]})", {"Garden"}, true, "\"game\" is not a string"}),
+        PromoCase{"WrongType", R"({"items":[{"game":5}]})", {"Garden"}, true, "\"game\" is not a string"},
+        PromoCase{
+            "BadEntriesLeftOutTheRestShown",
+            R"({"items":[{"game":"Orbit","urlDownloadGP":"https://p.e/o"},{"game":"Bad","urlIcon":"ftp://e/b.png"},)"
+            R"("text",{"game":"Tiles","urlDownloadGP":"https://p.e/t"}]})",
+            {"Orbit", "Tiles"},
+            true,
+            "item 2: address \"ftp://e/b.png\" is not http or https (\"Bad\"); left out"}),
     [](const ::testing::TestParamInfo<PromoCase>& info) { return info.param.name; });
 
 TEST(CrosspromoAssetFile, ShippedListLoads) {

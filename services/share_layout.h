@@ -1,0 +1,3 @@
+#pragma once
+// Registers the sharing and more-games components with the layout loader.
+void RegisterShareLayoutTypes();
