@@ -109,7 +109,8 @@ expect-text Canvas/HomeScreen/Level Level 4
 }
 
 // The last level of an episode says the episode is complete and goes on in the next one; the last
-// level of the game says so and Continue goes home instead of playing it again.
+// level of the game says so and Continue goes home, with the episode list open to replay, instead
+// of playing it again.
 TEST_F(Selection, TheEndOfAnEpisodeAndOfTheGameAreNamed) {
     struct Case {
         int episode;
@@ -121,7 +122,8 @@ TEST_F(Selection, TheEndOfAnEpisodeAndOfTheGameAreNamed) {
         {1, "SNOW", "Episode complete!",
          "expect-top GameScreen\nexpect-text Canvas/GameScreen/Header/Title Level 1\n"
          "expect-text Canvas/GameScreen/Header/Episode Morning\n"},
-        {10, "UNIVERSE", "You solved every level! New puzzles are coming soon.", "expect-top HomeScreen\n"},
+        {10, "UNIVERSE", "You solved every level! New puzzles are coming soon.",
+         "expect-top EpisodeScreen\nback\nwait 0.5s\nexpect-top HomeScreen\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);

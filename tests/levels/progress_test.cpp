@@ -223,16 +223,20 @@ TEST_F(Progress, CompletingShowsTheScreenLogoAndSound) {
 TEST_F(Progress, KeysFollowTheCurrentLanguage) {
     auto* ui = controller({{1, 20}, {2, 20}});
     ui->OnLevelCompleted(Level{});  // EN: level 2
+    ui->OnLevelCompleted(Level{});  // EN: level 3
     language("ES");
-    ui->OnLevelCompleted(Level{});  // values in memory carry on, written under ES
-    EXPECT_EQ(prefs().getInt("currentLevel_EN", -1), 2);
-    EXPECT_EQ(prefs().getInt("currentLevel_ES", -1), 3);
+    // A switch reads the new language's own position: carrying English level 3 over would write it
+    // over Spanish progress at the next solved level.
+    EXPECT_EQ(ui->currentLevel, 1);
+    ui->OnLevelCompleted(Level{});
+    EXPECT_EQ(prefs().getInt("currentLevel_EN", -1), 3);
+    EXPECT_EQ(prefs().getInt("currentLevel_ES", -1), 2);
     EXPECT_EQ(prefs().getInt("currentEpisode_ES", -1), 1);
 
-    language("SV");  // a language without keys starts at the beginning on the next load
-    ui->SetCurrentLevel();
+    language("SV");  // a language without keys starts at the beginning
     EXPECT_EQ(ui->currentLevel, 1);
-    language("ES");
+    language("EN");
+    EXPECT_EQ(ui->currentLevel, 3);
     ui->SetCurrentLevel();
     EXPECT_EQ(ui->currentLevel, 3);
 }
