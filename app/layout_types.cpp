@@ -6,8 +6,11 @@
 #include "events/events_layout.h"
 #include "localization/localization_layout.h"
 #include "platform/ads.h"
+#include "platform/review.h"
 #include "puzzle/puzzle_layout.h"
 #include "screens/decorative.h"
+#include "screens/language_layout.h"
+#include "screens/rate_us_layout.h"
 #include "screens/screens_layout.h"
 #include "screens/settings_layout.h"
 #include "services/services_layout.h"
@@ -22,6 +25,8 @@ void registerLayoutTypes() {
     RegisterLocalizationLayoutTypes();
     RegisterPuzzleLayoutTypes();
     RegisterScreenLayoutTypes();
+    RegisterRateUsLayoutTypes();
+    RegisterLanguageLayoutTypes();
     RegisterSettingsLayoutTypes();
     RegisterServiceLayoutTypes();
     RegisterShareLayoutTypes();
@@ -29,6 +34,7 @@ void registerLayoutTypes() {
     RegisterDecorativeLayoutTypes();
     RegisterCoinLayoutTypes();
     platform::ads::RegisterLayoutTypes();
+    platform::review::RegisterLayoutTypes();
     registerDemoLayoutTypes();
     eng::ui::installLayoutTemplates();
 }

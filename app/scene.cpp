@@ -12,6 +12,8 @@
 #include "app/scene_dialogs.h"
 #include "app/scene_game.h"
 #include "app/scene_home.h"
+#include "app/scene_language.h"
+#include "app/scene_rate.h"
 #include "app/scene_settings.h"
 #include "app/scene_share.h"
 #include "app/scene_startup.h"
@@ -206,7 +208,9 @@ bool buildGameScene(Engine& e, const Options& options) {
     buildGameScreen(canvasObj);
     buildEpisodeScreens(canvasObj, *ui);
     buildHintDialogs(canvasObj, *ui);
+    buildRatingPrompts(canvasObj, services, *ui);
     buildSettingsScreens(canvasObj, *ui);
+    buildLanguageScreen(canvasObj, *ui);
     auto privacyAccepted = std::make_shared<com::Tarvix::GameEvents::GameEvent>("PrivacyAccepted");
     Object* forcedPrivacy = buildForcedPrivacyScreen(canvasObj, privacyAccepted);
     ui->privacyPolicyScreen = buildPrivacyPolicyScreen(canvasObj);

@@ -1,5 +1,6 @@
 #include "app/script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "engine/net/http_client.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/button.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/input_dispatcher.h"
 #include "engine/ui/rect_layout.h"
 #include "engine/ui/scene_dump.h"
@@ -191,9 +193,14 @@ ParsedScript parseScript(std::string_view text) {
             c.op = ScriptCommand::Op::Key;
             if (auto e = onlyTarget("a key name")) return bad(*e);
             static const std::pair<const char*, eng::Key> names[] = {
-                {"Up", eng::Key::Up},         {"Down", eng::Key::Down},     {"Left", eng::Key::Left},
-                {"Right", eng::Key::Right},   {"PageUp", eng::Key::PageUp}, {"PageDown", eng::Key::PageDown},
-                {"Return", eng::Key::Return}, {"Space", eng::Key::Space},   {"Backspace", eng::Key::Backspace}};
+                {"Up", eng::Key::Up},         {"Down", eng::Key::Down},
+                {"Left", eng::Key::Left},     {"Right", eng::Key::Right},
+                {"PageUp", eng::Key::PageUp}, {"PageDown", eng::Key::PageDown},
+                {"Return", eng::Key::Return}, {"Enter", eng::Key::Return},
+                {"Space", eng::Key::Space},   {"Backspace", eng::Key::Backspace},
+                {"Tab", eng::Key::Tab},       {"Shift+Tab", eng::Key::BackTab},
+                {"Escape", eng::Key::Escape}, {"Home", eng::Key::Home},
+                {"End", eng::Key::End}};
             bool known = false;
             for (const auto& [n, k] : names)
                 if (c.target == n) {
@@ -202,7 +209,8 @@ ParsedScript parseScript(std::string_view text) {
                 }
             if (!known)
                 return bad("key: unknown key: " + c.target +
-                           " (Up, Down, Left, Right, PageUp, PageDown, Return, Space, Backspace)");
+                           " (Tab, Shift+Tab, Enter, Return, Space, Escape, Backspace, Up, Down, Left, Right, PageUp, "
+                           "PageDown, Home, End)");
         } else if (cmd == "expect-stored") {
             c.op = ScriptCommand::Op::ExpectStored;
             if (!nextToken(rest, c.target, &problem) || !nextToken(rest, c.text, &problem))
@@ -211,6 +219,39 @@ ParsedScript parseScript(std::string_view text) {
         } else if (cmd == "expect-playing" || cmd == "expect-silent") {
             c.op = cmd == "expect-playing" ? ScriptCommand::Op::ExpectPlaying : ScriptCommand::Op::ExpectSilent;
             if (auto e = onlyTarget("a clip name")) return bad(*e);
+        } else if (cmd == "background") {
+            c.op = ScriptCommand::Op::Background;
+            std::string amount;
+            if (!nextToken(rest, amount, nullptr)) return bad("background: needs a time, e.g. background 12s");
+            if (!trim(rest).empty()) return bad("background: unexpected text: " + std::string(trim(rest)));
+            if (amount.size() > 1 && amount.back() == 's') amount.pop_back();
+            if (!parseDouble(amount, c.seconds) || c.seconds < 0 || c.seconds > kMaxWaitSeconds)
+                return bad("background: not a time in seconds (at most one day): " + amount);
+        } else if (cmd == "wheel" || cmd == "drag") {
+            const bool wheel = cmd == "wheel";
+            c.op = wheel ? ScriptCommand::Op::Wheel : ScriptCommand::Op::Drag;
+            const char* usage = wheel ? "wheel: needs an object path and notches, e.g. wheel Canvas/List -3"
+                                      : "drag: needs an object path, dx and dy, e.g. drag Canvas/List 0 -400 [0.25]";
+            std::string a, b, secs;
+            if (!nextToken(rest, c.target, &problem) || !nextToken(rest, a, nullptr) ||
+                (!wheel && !nextToken(rest, b, nullptr)))
+                return bad(problem.empty() ? std::string(usage) : cmd + ": " + problem);
+            double x = 0, y = 0;
+            if (!parseDouble(a, wheel ? y : x) || (!wheel && !parseDouble(b, y)))
+                return bad(cmd + ": not a number: " + (wheel ? a : a + " " + b));
+            c.dx = static_cast<float>(x);
+            c.dy = static_cast<float>(y);
+            c.seconds = 0.25;
+            if (!wheel && nextToken(rest, secs, nullptr)) {
+                if (secs.size() > 1 && secs.back() == 's') secs.pop_back();
+                // Ten seconds of moves is already a slow finger; more is a typo.
+                if (!parseDouble(secs, c.seconds) || c.seconds <= 0 || c.seconds > 10)
+                    return bad("drag: the time must be above 0 and at most 10 seconds, got: " + secs);
+            }
+            if (!trim(rest).empty()) return bad(cmd + ": unexpected text: " + std::string(trim(rest)));
+        } else if (cmd == "expect-focused") {
+            c.op = ScriptCommand::Op::ExpectFocused;
+            if (auto e = onlyTarget("an object path or none")) return bad(*e);
         } else if (cmd == "expect-opened") {
             c.op = ScriptCommand::Op::ExpectOpened;
             if (auto e = onlyTarget("an address")) return bad(*e);
@@ -301,6 +342,7 @@ int ScriptRunner::currentLine() const {
 
 bool ScriptRunner::waiting() const {
     if (releasePending_) return true;
+    if (gestureNext_ < gesture_.size()) return true;
     if (awaitingExit_ && engine_.exitRequested()) return false;
     if (untilFrame_ && engine_.time().frameCount < untilFrame_) return true;
     if (downloadsUntil_ >= 0 && eng::HttpClient::shared().pendingCount() > 0 && wallSeconds() < downloadsUntil_)
@@ -338,6 +380,11 @@ ScriptRunner::State ScriptRunner::poll() {
             engine_.input().pointer({eng::PointerEvent::Type::Up, {releaseX_, releaseY_}});
             untilFrame_ = engine_.time().frameCount + 1;
         }
+        if (gestureNext_ < gesture_.size() && engine_.time().frameCount >= untilFrame_) {
+            const GestureStep& g = gesture_[gestureNext_++];
+            engine_.input().pointer({static_cast<eng::PointerEvent::Type>(g.type), {g.x, g.y}});
+            untilFrame_ = engine_.time().frameCount + 1;
+        }
         if (waiting()) return state_;
         untilFrame_ = 0;
         untilTime_ = -1;
@@ -347,6 +394,10 @@ ScriptRunner::State ScriptRunner::poll() {
                 fail(commands_[next_ - 1], "wait-downloads: " + std::to_string(left) + " requests still unanswered");
                 return state_;
             }
+        }
+        if (resumePending_) {
+            resumePending_ = false;
+            engine_.pause(false);
         }
         if (awaitingExit_) {
             awaitingExit_ = false;
@@ -400,6 +451,44 @@ bool ScriptRunner::execute(const ScriptCommand& c) {
             untilFrame_ = now + 1;
             return true;
         }
+        case Op::Wheel:
+        case Op::Drag: {
+            const char* name = c.op == Op::Wheel ? "wheel" : "drag";
+            eng::Object* o = find(c.target);
+            if (!o) return fail(c, std::string(name) + ": no object at " + c.target);
+            if (!o->activeInHierarchy()) return fail(c, std::string(name) + ": " + c.target + " is not active");
+            eng::Vec2 at = eng::ui::screenCenter(*o);
+            if (c.op == Op::Wheel) {
+                eng::PointerEvent w{eng::PointerEvent::Type::Move, at};
+                engine_.input().pointer(w);  // the wheel turns where the pointer is
+                w.type = eng::PointerEvent::Type::Wheel;
+                w.wheel = c.dy;
+                engine_.input().pointer(w);
+                untilFrame_ = now + 1;
+                return true;
+            }
+            // Down now, one move a frame over the time, up the frame after the last move.
+            using T = eng::PointerEvent::Type;
+            engine_.input().pointer({T::Down, at});
+            gesture_.clear();
+            gestureNext_ = 0;
+            const int moves = std::max(1, static_cast<int>(std::lround(c.seconds * 60)));
+            for (int i = 1; i <= moves; ++i) {
+                float f = static_cast<float>(i) / moves;
+                gesture_.push_back({static_cast<int>(T::Move), at.x + c.dx * f, at.y + c.dy * f});
+            }
+            gesture_.push_back({static_cast<int>(T::Up), at.x + c.dx, at.y + c.dy});
+            untilFrame_ = now + 1;
+            return true;
+        }
+        case Op::ExpectFocused: {
+            auto* nav = eng::ui::FocusNavigator::current();
+            eng::ui::Button* b = nav ? nav->focused() : nullptr;
+            std::string has = b && b->object() ? b->obj().path() : "none";
+            if (c.target == "none" ? b != nullptr : (!b || has != c.target))
+                return fail(c, "expect-focused: the focus is on " + inQuotes(has) + ", expected " + inQuotes(c.target));
+            return true;
+        }
         case Op::Back:
             engine_.input().pressKey(eng::Key::Escape);
             untilFrame_ = now + 1;
@@ -409,6 +498,12 @@ bool ScriptRunner::execute(const ScriptCommand& c) {
             untilFrame_ = now + 1;
             return true;
         case Op::WaitSeconds: untilTime_ = engine_.time().unscaledTime + c.seconds; return true;
+        case Op::Background:
+            // As a minimised window: the game hears the pause, time goes on, then the resume.
+            engine_.pause(true);
+            resumePending_ = true;
+            untilTime_ = engine_.time().unscaledTime + c.seconds;
+            return true;
         case Op::WaitFrames: untilFrame_ = now + static_cast<std::uint64_t>(c.frames); return true;
         case Op::WaitDownloads:
             downloadsUntil_ = wallSeconds() + c.seconds;

@@ -4,7 +4,12 @@
 //   # comment (whole lines only)
 //   tap Canvas/HomeScreen/PlayButton      pointer down and up at the object's centre (must be active)
 //   back                                  the back key (Escape)
-//   key PageDown                          a key: Up, Down, Left, Right, PageUp, PageDown, Return, Space
+//   key PageDown                          a key: Tab, Shift+Tab, Enter (Return), Space, Escape, Backspace,
+//                                         Up, Down, Left, Right, PageUp, PageDown, Home, End
+//   wheel <path> -3                       mouse wheel notches at the object's centre (negative: down)
+//   drag <path> 0 -400 [0.25]             pointer down at the centre, moved by dx dy window pixels over
+//                                         the seconds (one move a frame), then up
+//   expect-focused <path> | expect-focused none   the button with keyboard focus
 //   type A                                text input
 //   wait 0.5s | wait 3 frames             headless: exact frames of 1/60 s
 //   wait-downloads [30s]                  frames run until every HTTP request made so far is answered
@@ -19,6 +24,8 @@
 //   expect-stored coinBalance 110         the stored value of the key ("absent" when there is none)
 //   expect-playing music_1 | expect-silent music_1   a clip sounds now (headless recording device)
 //   expect-opened mailto:*                an address was opened (exactly, or up to a final *)
+//   background 12s                        the game goes to the background (paused as a minimised
+//                                         window is) for that much game time, then comes back
 //   expect-exit 1s                        the game ends itself within the time (the last command)
 //
 // A path holding spaces can be written in double quotes. Any error prints as
@@ -56,6 +63,10 @@ struct ScriptCommand {
         ExpectSilent,
         Key,
         ExpectOpened,
+        Wheel,
+        Drag,
+        ExpectFocused,
+        Background,
         ExpectExit
     };
     Op op = Op::Back;
@@ -66,7 +77,8 @@ struct ScriptCommand {
     int frames = 0;
     float scale = 1;
     int width = 0, height = 0;
-    int key = 0;  // key: an eng::Key
+    int key = 0;           // key: an eng::Key
+    float dx = 0, dy = 0;  // drag: window pixels; wheel: notches in dy
 };
 
 struct ScriptError {
@@ -120,7 +132,15 @@ private:
     std::uint64_t untilFrame_ = 0;  // engine frame count
     double downloadsUntil_ = -1;    // wait-downloads: wall-clock seconds (steady clock)
     bool releasePending_ = false;   // a tap's pointer up is still to be sent
-    bool awaitingExit_ = false;     // expect-exit: the wait ends early when the game asks to end
+    // A drag's pointer events still to be sent, one a frame: (eng::PointerEvent::Type, x, y).
+    struct GestureStep {
+        int type;
+        float x, y;
+    };
+    std::vector<GestureStep> gesture_;
+    size_t gestureNext_ = 0;
+    bool resumePending_ = false;  // background: the game is told it is back once the wait ends
+    bool awaitingExit_ = false;   // expect-exit: the wait ends early when the game asks to end
     float releaseX_ = 0, releaseY_ = 0;
 };
 

@@ -125,6 +125,10 @@ struct DrawVisitor {
     std::vector<DrawOp>& ops;
     size_t cover = SIZE_MAX;  // index of the last covering draw
     std::uint64_t signature = 0;
+    // Keyboard focus: the ring is drawn after the focused button and its children, under the same
+    // clip, so it is tracked and redrawn in part like any graphic.
+    const Button* focused = nullptr;
+    Graphic* ring = nullptr;
 
     bool covers(const WalkNode& n, const Rect& sr, Graphic& g, const DrawContext& ctx) const {
         return !n.hasClip && n.place.toScreen.axisAligned() && sr.x <= 0 && sr.y <= 0 && sr.x + sr.w >= screen.x &&
@@ -169,6 +173,8 @@ struct DrawVisitor {
             r->popClip();
             ops.push_back({DrawOp::Kind::PopClip, nullptr, {}, {}});
         }
+        if (r && ring && n.button && n.button == focused)
+            ops.push_back({DrawOp::Kind::Draw, ring, {n.place, n.alpha}, {}});
     }
 };
 
@@ -195,11 +201,13 @@ void sortedLayers(const Engine& e, std::vector<Canvas*>& out) {
     }
 }
 
-UiSystem::UiSystem(Engine& e, SDL_Renderer* r) : engine_(e), input_(std::make_unique<InputDispatcher>(e)) {
+UiSystem::UiSystem(Engine& e, SDL_Renderer* r)
+    : engine_(e), input_(std::make_unique<InputDispatcher>(e)), focus_(std::make_unique<FocusNavigator>(e, *input_)) {
     if (r) renderer_ = std::make_unique<Renderer2D>(r);
     previousRender_ = e.onRender;
     e.onRender = [this] {
         if (previousRender_) previousRender_();
+        focus_->beforeRender();
         renderIfNeeded();
     };
     systems().push_back(this);
@@ -260,6 +268,8 @@ void UiSystem::render() {
     static std::vector<DrawOp> ops;  // reused: drawing happens on the main thread, one system at a time
     ops.clear();
     DrawVisitor v{renderer_.get(), screen, clearColor, ops};
+    v.focused = focus_->focused();
+    v.ring = focus_->ring();
     {
         DrawingScope drawing;
         if (renderer_) renderer_->beginFrame();

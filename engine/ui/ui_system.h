@@ -13,6 +13,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/focus.h"
 #include "engine/ui/input_dispatcher.h"
 #include "engine/ui/renderer.h"
 
@@ -32,6 +33,7 @@ public:
     void setRenderer(SDL_Renderer* r);
     Renderer2D* renderer() const { return renderer_.get(); }
     InputDispatcher& input() { return *input_; }
+    FocusNavigator& focus() { return *focus_; }
 
     // What onRender does: draws when the engine is dirty (or a rect moved), then clears the flag.
     bool renderIfNeeded();
@@ -87,6 +89,7 @@ private:
     Engine& engine_;
     std::unique_ptr<Renderer2D> renderer_;
     std::unique_ptr<InputDispatcher> input_;
+    std::unique_ptr<FocusNavigator> focus_;
     std::function<void()> previousRender_;
     std::uint64_t framesRendered_ = 0;
     std::uint64_t lastSignature_ = 0;
