@@ -6,15 +6,13 @@
 #include "events/events_layout.h"
 #include "localization/localization_layout.h"
 #include "platform/ads.h"
-#include "platform/review.h"
+#include "platform/consent.h"
 #include "puzzle/puzzle_layout.h"
 #include "screens/decorative.h"
 #include "screens/language_layout.h"
-#include "screens/rate_us_layout.h"
 #include "screens/screens_layout.h"
 #include "screens/settings_layout.h"
 #include "services/services_layout.h"
-#include "services/share_layout.h"
 
 namespace ws::app {
 
@@ -25,16 +23,14 @@ void registerLayoutTypes() {
     RegisterLocalizationLayoutTypes();
     RegisterPuzzleLayoutTypes();
     RegisterScreenLayoutTypes();
-    RegisterRateUsLayoutTypes();
     RegisterLanguageLayoutTypes();
     RegisterSettingsLayoutTypes();
     RegisterServiceLayoutTypes();
-    RegisterShareLayoutTypes();
     RegisterEventLayoutTypes();
     RegisterDecorativeLayoutTypes();
     RegisterCoinLayoutTypes();
     platform::ads::RegisterLayoutTypes();
-    platform::review::RegisterLayoutTypes();
+    platform::consent::RegisterLayoutTypes();
     registerDemoLayoutTypes();
     eng::ui::installLayoutTemplates();
 }

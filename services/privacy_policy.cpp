@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "audio/audio_controller.h"
+#include "engine/assets/settings.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/graphic.h"
 #include "foundation/application.h"
 #include "foundation/ui_extentions.h"
 #include "platform/remote_config.h"
+#include "platform/urls.h"
 #include "puzzle/input_manager.h"
 #include "services/ad_manager.h"
 
@@ -20,9 +22,45 @@ void PrivacyPolicy::OnCloseButtonPressed() {
 }
 
 void PrivacyPolicy::OnDecline() {
+    if (confirmDecline) {
+        // A stray tap must not end the game: the player confirms first.
+        if (!InputManager::Instance()->canInput(0, true)) return;
+        AudioController::Instance()->PlayButtonClickSound();
+        confirmDecline->setActive(true);
+        eng::engine().markDirty();
+        return;
+    }
+    quit();
+}
+
+void PrivacyPolicy::OnDeclineConfirmed() {
+    if (!InputManager::Instance()->canInput(0, true)) return;
+    quit();
+}
+
+void PrivacyPolicy::quit() {
     eng::Log::info("Privacy terms declined; quitting");
+    eng::KeyValueStore::prefs().flush();
     // The loop ends and the application quits as it does when its window is closed.
     eng::engine().requestExit();
+}
+
+void PrivacyPolicy::OnDeclineCancelled() {
+    if (!InputManager::Instance()->canInput(0, true)) return;
+    AudioController::Instance()->PlayButtonClickSound();
+    if (confirmDecline) confirmDecline->setActive(false);
+    eng::engine().markDirty();
+}
+
+void PrivacyPolicy::OnPrivacyLinkPressed() {
+    if (!InputManager::Instance()->canInput(0, true)) return;
+    AudioController::Instance()->PlayButtonClickSound();
+    std::string url = eng::Settings::getString("privacyPolicyUrl", "");
+    if (url.empty()) {
+        eng::Log::warning("No privacy policy address in the settings (privacyPolicyUrl)");
+        return;
+    }
+    platform::urls::open(url);
 }
 
 // --- Desaparece ---

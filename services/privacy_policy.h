@@ -1,12 +1,24 @@
 #pragma once
-// The privacy screens' buttons: close (the screen opened from the settings) and decline (the
-// forced first-run screen), which quits the game.
+// The privacy screens' buttons: close (the screen opened from the settings), the link to the
+// privacy policy, and decline (the forced first-run screen), which asks before it quits the game.
 #include "engine/core/engine.h"
 
 class PrivacyPolicy : public eng::ComponentT<PrivacyPolicy> {
 public:
+    // The decline confirmation on the forced screen; without one, declining quits at once.
+    eng::Ref<eng::Object> confirmDecline;
+
+    void remap(const eng::CloneMap& m) override { m.remap(confirmDecline); }
+
     void OnCloseButtonPressed();
     void OnDecline();
+    // Opens the policy address of the settings ("privacyPolicyUrl").
+    void OnPrivacyLinkPressed();
+    void OnDeclineConfirmed();
+    void OnDeclineCancelled();
+
+private:
+    void quit();
 };
 
 // The fading overlay of the first run: it stays 3 s, fades from colorA to colorB over

@@ -11,8 +11,12 @@ void RegisterServiceLayoutTypes() {
     using eng::ui::Schema;
     auto& r = eng::ui::LayoutRegistry::instance();
     r.add<PrivacyPolicy>("PrivacyPolicy", [](Schema<PrivacyPolicy>& s) {
-        s.handler("OnCloseButtonPressed", &PrivacyPolicy::OnCloseButtonPressed)
+        s.field("confirmDecline", &PrivacyPolicy::confirmDecline)
+            .handler("OnCloseButtonPressed", &PrivacyPolicy::OnCloseButtonPressed)
             .handler("OnDecline", &PrivacyPolicy::OnDecline)
+            .handler("OnPrivacyLinkPressed", &PrivacyPolicy::OnPrivacyLinkPressed)
+            .handler("OnDeclineConfirmed", &PrivacyPolicy::OnDeclineConfirmed)
+            .handler("OnDeclineCancelled", &PrivacyPolicy::OnDeclineCancelled)
             // Accept raises the privacy-accepted event of the event caller on the notice.
             .handler("OnAcceptButtonPressed", [](PrivacyPolicy& p) {
                 if (!InputManager::Instance()->canInput(0, true)) return;

@@ -227,8 +227,9 @@ void SdlBackend::handleEvent(const SDL_Event& ev) {
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                     if (!minimised_) {
+                        bool wasBackground = background();
                         minimised_ = true;
-                        engine_.pause(true);
+                        if (!wasBackground) engine_.pause(true);
                         audio_->suspend(true);
                     }
                     break;
@@ -237,10 +238,25 @@ void SdlBackend::handleEvent(const SDL_Event& ev) {
                 case SDL_WINDOWEVENT_SHOWN:
                     if (minimised_) {
                         minimised_ = false;
-                        engine_.pause(false);
+                        if (!background()) engine_.pause(false);
                         audio_->suspend(false);
                     }
                     engine_.markDirty();
+                    break;
+                // A desktop window that loses the focus is in the background as a phone app is
+                // (the game hears a pause), but it stays in sight, so its sound goes on.
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    if (!unfocused_) {
+                        bool wasBackground = background();
+                        unfocused_ = true;
+                        if (!wasBackground) engine_.pause(true);
+                    }
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    if (unfocused_) {
+                        unfocused_ = false;
+                        if (!background()) engine_.pause(false);
+                    }
                     break;
                 default: break;
             }

@@ -34,6 +34,8 @@ public:
     void handleEvent(const SDL_Event& ev);
     bool closed() const { return closed_; }
     bool minimised() const { return minimised_; }
+    // Minimised or without the focus: the game has been told it is paused.
+    bool background() const { return minimised_ || unfocused_; }
 
 private:
     explicit SdlBackend(Engine& e) : Backend(e) {}
@@ -57,6 +59,7 @@ private:
     Uint64 frameStart_ = 0;
     bool closed_ = false;
     bool minimised_ = false;
+    bool unfocused_ = false;
     bool screenshotAsked_ = false;
     bool busy_ = true;  // the last frame had work: pace the next one instead of sleeping
     SDL_FingerID finger_ = 0;

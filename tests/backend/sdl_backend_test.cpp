@@ -140,6 +140,22 @@ TEST_F(Window, MinimiseAndRestorePauseTheGameOnce) {
     EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false}));
 }
 
+TEST_F(Window, LosingTheFocusIsTheBackgroundTooAndOverlapsWithMinimisingAsOnePause) {
+    auto* probe = e.createObject("Probe")->addComponent<PauseProbe>();
+    sdl().handleEvent(window(SDL_WINDOWEVENT_FOCUS_LOST));
+    EXPECT_TRUE(sdl().background());
+    sdl().handleEvent(window(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_FALSE(sdl().background());
+    // Minimising takes the focus too; both must be over before the game hears the resume.
+    sdl().handleEvent(window(SDL_WINDOWEVENT_FOCUS_LOST));
+    sdl().handleEvent(window(SDL_WINDOWEVENT_MINIMIZED));
+    sdl().handleEvent(window(SDL_WINDOWEVENT_RESTORED));
+    EXPECT_TRUE(sdl().background());
+    sdl().handleEvent(window(SDL_WINDOWEVENT_FOCUS_GAINED));
+    sdl().handleEvent(window(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false, true, false}));
+}
+
 TEST_F(Window, ResizeAndExposeAskForARedraw) {
     e.clearDirty();
     sdl().handleEvent(window(SDL_WINDOWEVENT_EXPOSED));

@@ -1,3 +1,4 @@
+#include "platform/urls.h"
 #include "services/privacy_policy.h"
 #include "startup_fixture.h"
 
@@ -43,11 +44,25 @@ TEST_F(StartupTest, AcceptingStoresOneAndShowsTheHomeScreen) {
     EXPECT_FALSE(home->activeSelf());
 }
 
-TEST_F(StartupTest, DecliningQuits) {
+TEST_F(StartupTest, DecliningAsksFirstAndQuitsOnlyWhenConfirmed) {
     start();
     e.step(0.016);
-    EXPECT_FALSE(e.exitRequested());
+    eng::Object* confirm = forced->find("ConfirmDecline");
+    ASSERT_TRUE(confirm);
+    EXPECT_FALSE(confirm->activeSelf());
     EXPECT_TRUE(ui.input().tap(forced->find("Panel/Decline")));
+    EXPECT_FALSE(e.exitRequested());
+    EXPECT_TRUE(confirm->activeSelf());
+    e.step(0.016);
+    // Back returns to the notice, which still waits for an answer.
+    EXPECT_TRUE(ui.input().tap(confirm->find("Panel/Back")));
+    EXPECT_FALSE(confirm->activeSelf());
+    EXPECT_TRUE(forced->activeSelf());
+    EXPECT_FALSE(e.exitRequested());
+    e.step(0.016);
+    EXPECT_TRUE(ui.input().tap(forced->find("Panel/Decline")));
+    e.step(0.016);
+    EXPECT_TRUE(ui.input().tap(confirm->find("Panel/Quit")));
     EXPECT_TRUE(e.exitRequested());
     EXPECT_FALSE(eng::KeyValueStore::prefs().hasKey("privacyOK"));
 }
@@ -58,6 +73,23 @@ TEST_F(StartupTest, PrivacyScreenFromSettingsCloses) {
     e.step(0.016);
     EXPECT_TRUE(ui.input().tap(screen->find("Panel/Close")));
     EXPECT_FALSE(screen->activeSelf());
+}
+
+TEST_F(StartupTest, ThePolicyLinkOfBothPrivacyScreensOpensTheAddressOfTheSettings) {
+    platform::urls::setRecordOnly(true);
+    eng::Settings::set("privacyPolicyUrl", "https://example.com/policy");
+    eng::Object* screen = ws::app::buildPrivacyPolicyScreen(canvas);
+    screen->setActive(true);
+    forced->setActive(true);
+    for (eng::Object* s : {screen, forced}) {
+        SCOPED_TRACE(s->name());
+        platform::urls::clearOpened();
+        e.step(0.016);
+        EXPECT_TRUE(ui.input().tap(s->find("Panel/Link")));
+        EXPECT_EQ(platform::urls::opened(), (std::vector<std::string>{"https://example.com/policy"}));
+    }
+    platform::urls::clearOpened();
+    platform::urls::setRecordOnly(false);
 }
 
 // --- the fading overlay ---
