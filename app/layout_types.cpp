@@ -7,12 +7,15 @@
 #include "localization/localization_layout.h"
 #include "platform/ads.h"
 #include "platform/consent.h"
+#include "platform/review.h"
 #include "puzzle/puzzle_layout.h"
 #include "screens/decorative.h"
 #include "screens/language_layout.h"
+#include "screens/rate_us_layout.h"
 #include "screens/screens_layout.h"
 #include "screens/settings_layout.h"
 #include "services/services_layout.h"
+#include "services/share_layout.h"
 
 namespace ws::app {
 
@@ -23,14 +26,17 @@ void registerLayoutTypes() {
     RegisterLocalizationLayoutTypes();
     RegisterPuzzleLayoutTypes();
     RegisterScreenLayoutTypes();
+    RegisterRateUsLayoutTypes();
     RegisterLanguageLayoutTypes();
     RegisterSettingsLayoutTypes();
     RegisterServiceLayoutTypes();
+    RegisterShareLayoutTypes();
     RegisterEventLayoutTypes();
     RegisterDecorativeLayoutTypes();
     RegisterCoinLayoutTypes();
     platform::ads::RegisterLayoutTypes();
     platform::consent::RegisterLayoutTypes();
+    platform::review::RegisterLayoutTypes();
     registerDemoLayoutTypes();
     eng::ui::installLayoutTemplates();
 }

@@ -14,7 +14,9 @@
 #include "app/scene_home.h"
 #include "app/scene_services.h"
 #include "app/scene_language.h"
+#include "app/scene_rate.h"
 #include "app/scene_settings.h"
+#include "app/scene_share.h"
 #include "app/scene_startup.h"
 #include "audio/audio_controller.h"
 #include "audio/bg_music.h"
@@ -207,11 +209,13 @@ bool buildGameScene(Engine& e, const Options& options) {
     buildGameScreen(canvasObj);
     buildEpisodeScreens(canvasObj, *ui);
     buildHintDialogs(canvasObj, *ui);
+    buildRatingPrompts(canvasObj, services, *ui);
     buildSettingsScreens(canvasObj, *ui);
     buildLanguageScreen(canvasObj, *ui);
     auto privacyAccepted = std::make_shared<com::Tarvix::GameEvents::GameEvent>("PrivacyAccepted");
     Object* forcedPrivacy = buildForcedPrivacyScreen(canvasObj, privacyAccepted);
     ui->privacyPolicyScreen = buildPrivacyPolicyScreen(canvasObj);
+    buildShareScreens(canvasObj, *ui, CrosspromoAsset::Load());
     buildFadeOverlay(canvasObj);
     instantiateLayout("Prefabs/UIScreens/NoticeBanner", canvasObj);  // saved-game notices, over every screen
     buildPlatformServices(services, options, privacyAccepted);
