@@ -40,6 +40,28 @@ bool surfaceOpaque(SDL_Surface* s) {
     return true;
 }
 
+// An ABGR8888 surface (RGBA32 on this byte order) as ARGB8888, and whether every pixel is opaque:
+// red and blue swap places, in one pass that the compiler vectorises (SDL's general converter
+// takes several times as long, and the first frame uploads every shape it shows).
+SDL_Surface* argbCopy(SDL_Surface* s, bool& opaque) {
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) return nullptr;
+    std::uint32_t all = 0xFF000000u;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
+                                                                static_cast<size_t>(y) * s->pitch);
+        auto* o = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(out->pixels) +
+                                                   static_cast<size_t>(y) * out->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            const std::uint32_t p = in[x];
+            o[x] = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
+            all &= p;
+        }
+    }
+    opaque = (all & 0xFF000000u) == 0xFF000000u;
+    return out;
+}
+
 // A rectangle of a surface as premultiplied ARGB8888 pixels (what the renderer draws fastest):
 // scaled premultiplied, transparent pixels lend no colour to the opaque ones beside them.
 std::vector<std::uint32_t> premultipliedArgb(SDL_Surface* surface, const SDL_Rect& r) {
@@ -460,12 +482,18 @@ SDL_Texture* Renderer2D::upload(const Texture& t) {
     // ARGB8888 is what every renderer takes and the software one blits fastest.
     SDL_Surface* src = t.surface();
     SDL_Surface* converted = nullptr;
-    if (src->format->format != SDL_PIXELFORMAT_ARGB8888) {
+    bool opaque = false;
+    if (src->format->format == SDL_PIXELFORMAT_ABGR8888 && !SDL_MUSTLOCK(src)) {
+        converted = argbCopy(src, opaque);
+        if (converted) src = converted;
+    } else if (src->format->format != SDL_PIXELFORMAT_ARGB8888) {
         converted = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
         if (converted) src = converted;
+        opaque = surfaceOpaque(src);
+    } else {
+        opaque = surfaceOpaque(src);
     }
     SDL_Texture* tex = SDL_CreateTextureFromSurface(r_, src);
-    bool opaque = tex && surfaceOpaque(src);
     if (converted) SDL_FreeSurface(converted);
     if (!tex) {
         Log::warning(std::string("Texture upload failed for '") + t.name() + "': " + SDL_GetError());

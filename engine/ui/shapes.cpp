@@ -34,6 +34,24 @@ void paintRoundedRect(SDL_Surface* s, const RoundedRectSpec& shape) {
         if (stroke > 0) a = std::min(a, 1.f - coverage(distance(px, py, static_cast<float>(stroke))));
         return static_cast<std::uint32_t>(std::lround(a * 255));
     };
+    // Most pixels of a corner lie well inside or outside the arc, where the coverage is exactly 1 or
+    // 0: told apart by the squared distance (1.5 px of margin), only those near the arc take the
+    // square root and rounding.
+    const float inner2 = r > 1.5f ? (r - 1.5f) * (r - 1.5f) : -1.f, outer2 = (r + 1.5f) * (r + 1.5f);
+    auto cornerAlpha = [&](int x, int y) -> std::uint32_t {
+        if (stroke == 0) {
+            float qx = std::fabs(x + 0.5f - w * 0.5f) - (w * 0.5f - r),
+                  qy = std::fabs(y + 0.5f - h * 0.5f) - (h * 0.5f - r);
+            if (qx > 0 || qy > 0) {
+                float ox = std::max(qx, 0.f), oy = std::max(qy, 0.f), d2 = ox * ox + oy * oy;
+                if (d2 <= inner2) return 255;
+                if (d2 >= outer2) return 0;
+            } else if (std::max(qx, qy) - r <= -1.5f) {
+                return 255;
+            }
+        }
+        return alpha(x, y);
+    };
     // Beyond `edge` from both borders the shape is flat: on a column between the corners the alpha
     // depends on y alone, on a row between them on x alone. Only the four corner squares need the
     // distance per pixel.
@@ -62,7 +80,7 @@ void paintRoundedRect(SDL_Surface* s, const RoundedRectSpec& shape) {
             } else if (midRow) {
                 a = rowAlpha[x];
             } else {
-                a = alpha(x, y);
+                a = cornerAlpha(x, y);
             }
             row[x] = rgb | (a << ashift);
         }
