@@ -14,11 +14,12 @@ namespace eng::ui {
 
 struct FocusNavigator::Entry {
     Button* button = nullptr;
-    Rect rect;                     // window pixels
-    const Object* root = nullptr;  // the screen it is on (a child of its layer's root)
-    int rootIndex = 0;             // drawing order of that screen
-    const Object* view = nullptr;  // the scroll view it is listed in, if any
-    bool outOfView = false;        // scrolled out of that view
+    Rect rect;                      // window pixels
+    const Object* root = nullptr;   // the screen it is on (a child of its layer's root)
+    int rootIndex = 0;              // drawing order of that screen
+    const Object* view = nullptr;   // the scroll view it is listed in, if any
+    bool outOfView = false;         // scrolled out of that view
+    const Object* scope = nullptr;  // the top-most screen that fills the window (see collect)
 };
 
 namespace {
@@ -181,6 +182,7 @@ std::vector<FocusNavigator::Entry> FocusNavigator::collect() const {
             break;
         }
     out.erase(std::remove_if(out.begin(), out.end(), [&](const Entry& e) { return e.rootIndex < scope; }), out.end());
+    for (Entry& e : out) e.scope = roots[static_cast<size_t>(scope)];
 
     // A list's buttons stay together, in the list's place among the others.
     struct Unit {
@@ -222,6 +224,7 @@ bool FocusNavigator::focusEntry(const Entry& e) {
     Button* before = focused_.get();
     focused_.reset(e.button);
     shown_ = true;
+    scope_ = e.scope;
     remembered_[e.root] = Ref<Button>(e.button);
     if (e.view) scrollIntoView(*e.button);
     if (before != e.button) engine_.markDirty();
@@ -336,8 +339,12 @@ void FocusNavigator::revalidate() {
     if (!shown_) return;
     Button* cur = focused_.get();
     auto list = collect();
+    // A new screen on top takes the focus even from a banner that stays in sight above both.
+    const Object* scope = list.empty() ? nullptr : list.front().scope;
+    const bool newScreen = scope != scope_;
+    scope_ = scope;
     for (const Entry& e : list)
-        if (e.button == cur) return;
+        if (e.button == cur && (!newScreen || e.root == scope)) return;
     if (list.empty()) {
         // Between screens: the first button of the next one takes the focus.
         if (cur) engine_.markDirty();
@@ -345,11 +352,14 @@ void FocusNavigator::revalidate() {
         return;
     }
     // Back on a screen focused before (a dialog closed): where it was; else its first button.
-    const Object* top = list.back().root;
+    const Object* top = list.front().scope;
     for (const Entry& e : list)
         if (auto it = remembered_.find(e.root);
             it != remembered_.end() && it->second.get() == e.button && e.root == top)
             return void(focusEntry(e));
+    // Else the screen's own first button (not a banner drawn above it).
+    for (const Entry& e : list)
+        if (e.root == top) return void(focusEntry(e));
     focusEntry(list.front());
 }
 

@@ -81,7 +81,8 @@ private:
     InputDispatcher& input_;
     NotificationToken token_ = 0;
     Ref<Button> focused_;
-    bool shown_ = false;  // the ring is up (or waits for a button to appear)
+    bool shown_ = false;             // the ring is up (or waits for a button to appear)
+    const Object* scope_ = nullptr;  // the screen on top when last checked (compared, never followed)
     // Last focused button of each screen, so closing a dialog puts the focus back where it was.
     std::unordered_map<const Object*, Ref<Button>> remembered_;
     Ref<Button> pressedLook_;

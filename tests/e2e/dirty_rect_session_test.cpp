@@ -64,10 +64,10 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs the level in its own data folder; returns the log the run wrote.
-    std::string play(const std::string& name, std::vector<std::string> settings) {
+    std::string play(const std::string& name, std::vector<std::string> settings, const char* script = kLevel) {
         fs::path out = dir / name;
         fs::create_directories(out);
-        std::ofstream(out / "level.txt") << kLevel;
+        std::ofstream(out / "level.txt") << script;
         std::vector<std::string> args = {"--headless", "--data-dir", (out / "data").string(), "--script",
                                          (out / "level.txt").string()};
         for (auto& s : settings) args.insert(args.end(), {"--set", s});
@@ -90,6 +90,67 @@ TEST_F(DirtyRectSession, EveryFrameDrawnInPartEqualsAWholeRedraw) {
             R"(dirty rectangles: (\d+) frames drawn in part were checked against whole redraws, (\d+) differed)")))
         << log;
     EXPECT_GT(std::stoi(m[1]), 100);  // the ring, the taps, the shake and the zoom all drew in part
+    EXPECT_EQ(m[2], "0");
+}
+
+// The keyboard focus ring appearing, moving (across a row, down a list that scrolls, onto a dialog
+// and back) and going away at a tap: each frame drawn in part equals a whole redraw.
+const char* kFocus = R"(wait 0.5s
+key Tab
+key Tab
+key Tab
+key Enter
+wait 0.5s
+key Tab
+key Tab
+key Right
+key Left
+key Down
+wait 0.2s
+back
+wait 0.5s
+key Tab
+key Tab
+key Escape
+wait 0.5s
+tap Canvas/HomeScreen/Episodes
+wait 0.8s
+key Tab
+key Tab
+key Tab
+key Tab
+key Shift+Tab
+wait 0.3s
+key Down
+key Down
+wait 0.3s
+back
+wait 0.5s
+tap Canvas/HomeScreen/Play
+wait 1.2s
+expect-top GameScreen
+key Tab
+key Tab
+key Tab
+key Tab
+key Space
+wait 0.3s
+type S
+wait 0.5s
+key Tab
+wait 0.2s
+)";
+
+TEST_F(DirtyRectSession, FocusRingMovesRedrawInPartExactly) {
+    std::string log = play("focus", {"render.verifyDirtyRectangles=true"}, kFocus);
+    EXPECT_EQ(log.find("differs from a whole redraw"), std::string::npos) << log;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        log, m,
+        std::regex(
+            R"(dirty rectangles: (\d+) frames drawn in part were checked against whole redraws, (\d+) differed)")))
+        << log;
+    EXPECT_GT(std::stoi(m[1]), 20);
     EXPECT_EQ(m[2], "0");
 }
 

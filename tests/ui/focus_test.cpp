@@ -229,6 +229,25 @@ TEST_F(FocusTest, ADialogTakesTheFocusAndGivesItBackWhenItCloses) {
     EXPECT_EQ(focusedName(), "B") << "back where it was before the dialog";
 }
 
+TEST_F(FocusTest, ANewScreenTakesTheFocusFromABannerAboveBoth) {
+    home();
+    auto* banner = box(root, "Banner", {0, 850}, {1000, 150});
+    button(banner, "Dismiss", {0, 0}, {900, 120});
+    frame();
+    key(Key::Tab);
+    ASSERT_EQ(focusedName(), "Dismiss");
+    frame();
+    EXPECT_EQ(focusedName(), "Dismiss") << "a banner keeps the focus while the screen under it stays";
+    auto* game = screen("Game", true);
+    button(game, "Back", {-400, 700});
+    banner->setSiblingIndex(static_cast<int>(root->children().size()) - 1);  // still drawn above everything
+    frame();
+    EXPECT_EQ(focusedName(), "Back");
+    game->setActive(false);
+    frame();
+    EXPECT_EQ(focusedName(), "A") << "home again: its first button";
+}
+
 TEST_F(FocusTest, AFocusedRowScrollsIntoItsListView) {
     root = canvas();
     auto* s = screen("List", false);
