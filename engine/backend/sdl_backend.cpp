@@ -22,8 +22,11 @@ constexpr double kMaxFrameSeconds = 1.0;
 // An idle window wakes at least this often, whatever the timers say.
 constexpr Uint32 kMaxIdleWaitMs = 1000;
 
-Key keyOf(SDL_Keycode k) {
+Key keyOf(SDL_Keycode k, Uint16 mod) {
     switch (k) {
+        case SDLK_TAB: return (mod & KMOD_SHIFT) ? Key::BackTab : Key::Tab;
+        case SDLK_HOME: return Key::Home;
+        case SDLK_END: return Key::End;
         case SDLK_ESCAPE:
         case SDLK_AC_BACK: return Key::Escape;
         case SDLK_BACKSPACE: return Key::Backspace;
@@ -262,9 +265,10 @@ void SdlBackend::handleEvent(const SDL_Event& ev) {
             }
             break;
         case SDL_KEYDOWN: {
-            Key k = keyOf(ev.key.keysym.sym);
-            // Held keys repeat for editing (backspace), never for navigation or screenshots.
-            if (ev.key.repeat && (k == Key::Escape || k == Key::F12)) break;
+            Key k = keyOf(ev.key.keysym.sym, ev.key.keysym.mod);
+            // Held keys repeat for editing (backspace) and moving the focus, never for going back,
+            // pressing a button or screenshots.
+            if (ev.key.repeat && (k == Key::Escape || k == Key::F12 || k == Key::Return || k == Key::Space)) break;
             in.pressKey(k);
             if (k == Key::F12) screenshotAsked_ = true;
             break;

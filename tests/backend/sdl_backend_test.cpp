@@ -119,6 +119,28 @@ TEST_F(Window, KeysAndText) {
         EXPECT_TRUE(e.input().keyDown(c.key)) << SDL_GetKeyName(c.sym);
         e.input().endFrame();
     }
+    // Focus keys: Shift turns Tab around; Enter does not repeat (a held key would press again).
+    struct ModCase {
+        SDL_Keycode sym;
+        Uint16 mod;
+        Key key;
+    } mods[] = {{SDLK_TAB, KMOD_NONE, Key::Tab},
+                {SDLK_TAB, KMOD_LSHIFT, Key::BackTab},
+                {SDLK_TAB, KMOD_RSHIFT, Key::BackTab},
+                {SDLK_HOME, KMOD_NONE, Key::Home},
+                {SDLK_END, KMOD_NONE, Key::End}};
+    for (const auto& c : mods) {
+        SDL_Event ev = key(c.sym);
+        ev.key.keysym.mod = c.mod;
+        sdl().handleEvent(ev);
+        EXPECT_TRUE(e.input().keyDown(c.key)) << SDL_GetKeyName(c.sym) << " mod " << c.mod;
+        e.input().endFrame();
+    }
+    sdl().handleEvent(key(SDLK_RETURN, true));
+    EXPECT_FALSE(e.input().keyDown(Key::Return)) << "a held Enter does not press again";
+    sdl().handleEvent(key(SDLK_TAB, true));
+    EXPECT_TRUE(e.input().keyDown(Key::Tab)) << "a held Tab keeps moving";
+    e.input().endFrame();
     sdl().handleEvent(key(SDLK_ESCAPE, /*repeat=*/true));
     EXPECT_FALSE(e.input().backKeyDown()) << "a held back key does not repeat";
     sdl().handleEvent(key(SDLK_BACKSPACE, true));
