@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "engine/assets/texture_scale.h"
 #include "engine/core/engine.h"
@@ -40,26 +41,36 @@ bool surfaceOpaque(SDL_Surface* s) {
     return true;
 }
 
-// An ABGR8888 surface (RGBA32 on this byte order) as ARGB8888, and whether every pixel is opaque:
-// red and blue swap places, in one pass that the compiler vectorises (SDL's general converter
-// takes several times as long, and the first frame uploads every shape it shows).
-SDL_Surface* argbCopy(SDL_Surface* s, bool& opaque) {
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!out) return nullptr;
+// An ABGR8888 surface (RGBA32 on this byte order) as ARGB8888 in `storage` (not cleared first),
+// and whether every pixel is opaque: red and blue swap places, four pixels at a time (SDL's general
+// converter takes several times as long, and the first frame uploads every picture it shows).
+SDL_Surface* argbCopy(SDL_Surface* s, bool& opaque, std::unique_ptr<std::uint32_t[]>& storage) {
+    using V = std::uint32_t __attribute__((vector_size(16)));
+    const size_t w = static_cast<size_t>(s->w);
+    storage.reset(new std::uint32_t[w * static_cast<size_t>(s->h)]);
+    V all4 = V{} + 0xFF000000u;
     std::uint32_t all = 0xFF000000u;
     for (int y = 0; y < s->h; ++y) {
-        const auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
-                                                                static_cast<size_t>(y) * s->pitch);
-        auto* o = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(out->pixels) +
-                                                   static_cast<size_t>(y) * out->pitch);
-        for (int x = 0; x < s->w; ++x) {
-            const std::uint32_t p = in[x];
+        const auto* in = static_cast<const std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+        std::uint32_t* o = storage.get() + static_cast<size_t>(y) * w;
+        size_t x = 0;
+        for (; x + 4 <= w; x += 4) {
+            V p;
+            std::memcpy(&p, in + x * 4, sizeof p);
+            V q = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
+            std::memcpy(o + x, &q, sizeof q);
+            all4 &= p;
+        }
+        for (; x < w; ++x) {
+            std::uint32_t p;
+            std::memcpy(&p, in + x * 4, 4);
             o[x] = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
             all &= p;
         }
     }
+    all &= all4[0] & all4[1] & all4[2] & all4[3];
     opaque = (all & 0xFF000000u) == 0xFF000000u;
-    return out;
+    return SDL_CreateRGBSurfaceWithFormatFrom(storage.get(), s->w, s->h, 32, s->w * 4, SDL_PIXELFORMAT_ARGB8888);
 }
 
 // A rectangle of a surface as premultiplied ARGB8888 pixels (what the renderer draws fastest):
@@ -482,9 +493,10 @@ SDL_Texture* Renderer2D::upload(const Texture& t) {
     // ARGB8888 is what every renderer takes and the software one blits fastest.
     SDL_Surface* src = t.surface();
     SDL_Surface* converted = nullptr;
+    std::unique_ptr<std::uint32_t[]> storage;
     bool opaque = false;
     if (src->format->format == SDL_PIXELFORMAT_ABGR8888 && !SDL_MUSTLOCK(src)) {
-        converted = argbCopy(src, opaque);
+        converted = argbCopy(src, opaque, storage);
         if (converted) src = converted;
     } else if (src->format->format != SDL_PIXELFORMAT_ARGB8888) {
         converted = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
