@@ -2,7 +2,9 @@
 // one thread and with all, beside SDL's own stretchers (SDL_SoftStretchLinear for bilinear,
 // SDL_SoftStretch for nearest) and stb's resize (triangle filter, the closest to bilinear) as
 // baselines, for 256 -> 512 and 1024 -> 300. BM_Threads: 512 -> 1024 by thread count, to see where
-// more threads stop paying (memory bandwidth).
+// more threads stop paying (memory bandwidth). On a busy machine compare medians of interleaved runs:
+//   bench_texture_scale --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
+//                       --benchmark_report_aggregates_only=true
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 

@@ -14,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace eng::texscale {
 
@@ -29,6 +32,9 @@ struct Job {
     // Per destination column: source columns and the weight between them.
     std::vector<int> col0, col1;
     std::vector<float> fx;
+    std::vector<float> fx4;  // fx repeated for the 4 channels (the wide kernels load it as it lies)
+    bool wide = false;       // the AVX2 kernels run (the processor has them)
+    int pairs = 0;           // leading columns whose second sample is the next column (all but clamped ones)
 };
 
 void nearestRows(const Job& j, int start, int end) {
@@ -43,75 +49,217 @@ void nearestRows(const Job& j, int start, int end) {
     }
 }
 
-#if defined(__SSE2__)
-// byte / 255 as a float, exactly: the product in double rounds to the same float as the float
-// division for every byte (c / 255 is never near a float rounding midpoint), at a fraction of the
-// cost of dividing.
-inline __m128 unpack(std::uint32_t p) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i v = _mm_cvtsi32_si128(static_cast<int>(p));
-    v = _mm_unpacklo_epi8(v, zero);
-    v = _mm_unpacklo_epi16(v, zero);
-    const __m128d k = _mm_set1_pd(1.0 / 255.0);
-    __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(v), k));
-    __m128 hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(v, 0xEE)), k));
-    return _mm_movelh_ps(lo, hi);
+// Bilinear, fast and exact. The blends run in byte units (a + (b - a) * fx on the bytes themselves,
+// no division by 255), which differs from the fractions' arithmetic by far less than 1/1000 of a
+// byte; so both round to the same byte unless the value lies within kTieMargin of a half. Those few
+// pixels (exact halves are common when enlarging by whole factors) are worked out again with the
+// fractions, exactly as the rule has it.
+constexpr float kTieMargin = 1.f / 2048;
+
+// The rule's own arithmetic for one pixel: fractions 0..1, blended along x, then between the rows.
+std::uint32_t exactPixel(const Job& j, const std::uint32_t* row0, const std::uint32_t* row1, int x, float fy) {
+    const auto* a = reinterpret_cast<const std::uint8_t*>(&row0[j.col0[x]]);
+    const auto* b = reinterpret_cast<const std::uint8_t*>(&row0[j.col1[x]]);
+    const auto* c = reinterpret_cast<const std::uint8_t*>(&row1[j.col0[x]]);
+    const auto* d = reinterpret_cast<const std::uint8_t*>(&row1[j.col1[x]]);
+    const float fx = j.fx[x];
+    std::uint8_t px[4];
+    for (int k = 0; k < 4; ++k) {
+        float fa = a[k] / 255.f, fb = b[k] / 255.f, fc = c[k] / 255.f, fd = d[k] / 255.f;
+        float top = fa + (fb - fa) * fx, bottom = fc + (fd - fc) * fx;
+        float v = std::nearbyint((top + (bottom - top) * fy) * 255.f);
+        px[k] = static_cast<std::uint8_t>(std::clamp(v, 0.f, 255.f));
+    }
+    std::uint32_t out;
+    std::memcpy(&out, px, 4);
+    return out;
 }
-inline std::uint32_t pack(__m128 v) {
-    __m128i i = _mm_cvtps_epi32(_mm_mul_ps(v, _mm_set1_ps(255.f)));  // nearest, ties to even
-    i = _mm_packs_epi32(i, i);
-    i = _mm_packus_epi16(i, i);
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(i));
+
+#if defined(__SSE2__)
+inline __m128 bytesToFloats(std::uint32_t p) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i v = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero);
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, zero));
 }
 #endif
 
-// One source row blended along x for every destination column: 4 floats per column.
+// One source row blended along x for every destination column, in byte units: 4 floats per column.
 void horizontal(const Job& j, int sy, float* out) {
     const std::uint32_t* row = j.src + static_cast<size_t>(sy) * j.sstride;
+    const int* col0 = j.col0.data();
+    const int* col1 = j.col1.data();
+    const float* fx = j.fx.data();
 #if defined(__SSE2__)
     // Enlarging, neighbouring columns sample the same pair: it is converted once.
     int last = -1;
     __m128 a = _mm_setzero_ps(), d = _mm_setzero_ps();
     for (int x = 0; x < j.dw; ++x) {
-        if (j.col0[x] != last) {
-            last = j.col0[x];
-            a = unpack(row[last]);
-            d = _mm_sub_ps(unpack(row[j.col1[x]]), a);
+        if (col0[x] != last) {
+            last = col0[x];
+            a = bytesToFloats(row[last]);
+            d = _mm_sub_ps(bytesToFloats(row[col1[x]]), a);
         }
-        _mm_storeu_ps(out + 4 * x, _mm_add_ps(a, _mm_mul_ps(d, _mm_set1_ps(j.fx[x]))));
+        _mm_storeu_ps(out + 4 * x, _mm_add_ps(a, _mm_mul_ps(d, _mm_set1_ps(fx[x]))));
     }
 #else
     for (int x = 0; x < j.dw; ++x) {
-        const auto* a = reinterpret_cast<const std::uint8_t*>(&row[j.col0[x]]);
-        const auto* b = reinterpret_cast<const std::uint8_t*>(&row[j.col1[x]]);
+        const auto* a = reinterpret_cast<const std::uint8_t*>(&row[col0[x]]);
+        const auto* b = reinterpret_cast<const std::uint8_t*>(&row[col1[x]]);
         for (int c = 0; c < 4; ++c) {
-            float fa = a[c] / 255.f, fb = b[c] / 255.f;
-            out[4 * x + c] = fa + (fb - fa) * j.fx[x];
+            float fa = a[c], fb = b[c];
+            out[4 * x + c] = fa + (fb - fa) * fx[x];
         }
     }
 #endif
 }
 
-void vertical(const Job& j, const float* top, const float* bottom, float fy, std::uint32_t* out) {
+// Blends two horizontal rows by fy into destination pixels; pixels near a half are redone exactly.
+void vertical(const Job& j, const float* top, const float* bottom, int sy0, int sy1, float fy, std::uint32_t* out) {
+    const std::uint32_t* row0 = j.src + static_cast<size_t>(sy0) * j.sstride;
+    const std::uint32_t* row1 = j.src + static_cast<size_t>(sy1) * j.sstride;
 #if defined(__SSE2__)
     const __m128 f = _mm_set1_ps(fy);
-    for (int x = 0; x < j.dw; ++x) {
-        __m128 t = _mm_loadu_ps(top + 4 * x);
-        __m128 b = _mm_loadu_ps(bottom + 4 * x);
-        out[x] = pack(_mm_add_ps(t, _mm_mul_ps(_mm_sub_ps(b, t), f)));
+    const __m128 nearHalf = _mm_set1_ps(0.5f - kTieMargin);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    int x = 0;
+    // Two pixels a round: one 8-byte store, one test for both.
+    for (; x + 2 <= j.dw; x += 2) {
+        __m128 t0 = _mm_loadu_ps(top + 4 * x), t1 = _mm_loadu_ps(top + 4 * x + 4);
+        __m128 v0 = _mm_add_ps(t0, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(bottom + 4 * x), t0), f));
+        __m128 v1 = _mm_add_ps(t1, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(bottom + 4 * x + 4), t1), f));
+        __m128i r0 = _mm_cvtps_epi32(v0), r1 = _mm_cvtps_epi32(v1);
+        __m128 e0 = _mm_and_ps(_mm_sub_ps(v0, _mm_cvtepi32_ps(r0)), absMask);
+        __m128 e1 = _mm_and_ps(_mm_sub_ps(v1, _mm_cvtepi32_ps(r1)), absMask);
+        __m128i p = _mm_packs_epi32(r0, r1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(p, p));
+        int ties = _mm_movemask_ps(_mm_cmpgt_ps(_mm_max_ps(e0, e1), nearHalf));
+        if (ties) {
+            out[x] = exactPixel(j, row0, row1, x, fy);
+            out[x + 1] = exactPixel(j, row0, row1, x + 1, fy);
+        }
     }
+    for (; x < j.dw; ++x) out[x] = exactPixel(j, row0, row1, x, fy);
 #else
     for (int x = 0; x < j.dw; ++x) {
         std::uint8_t px[4];
+        bool tie = false;
         for (int c = 0; c < 4; ++c) {
             float t = top[4 * x + c], b = bottom[4 * x + c];
-            float v = std::nearbyint((t + (b - t) * fy) * 255.f);
-            px[c] = static_cast<std::uint8_t>(std::clamp(v, 0.f, 255.f));
+            float v = t + (b - t) * fy;
+            float r = std::nearbyint(v);
+            if (std::fabs(v - r) > 0.5f - kTieMargin) tie = true;
+            px[c] = static_cast<std::uint8_t>(std::clamp(r, 0.f, 255.f));
         }
         std::memcpy(&out[x], px, 4);
+        if (tie) out[x] = exactPixel(j, row0, row1, x, fy);
     }
 #endif
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WS_TEXSCALE_AVX2 1
+// The same blends, two pixels to a register. Only AVX2 is enabled here, not FMA: a fused
+// multiply-add would round differently from the plain kernels.
+// Columns x and x + 1, each with its right neighbour (col1 = col0 + 1): one 8-byte load per column,
+// shuffled to [a0 a1 b0 b1].
+__attribute__((target("avx2"))) inline __m128i twoPairs(const std::uint32_t* row, const int* cols) {
+    __m128i p = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + cols[0])),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + cols[1])));
+    return _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// Pixels 0-1 (lo) or 2-3 (hi) of four as 8 floats.
+__attribute__((target("avx2"))) inline __m256 lowTwo(__m128i p) { return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(p)); }
+__attribute__((target("avx2"))) inline __m256 highTwo(__m128i p) {
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_unpackhi_epi64(p, p)));
+}
+__attribute__((target("avx2"))) inline __m256 lerp8(__m256 a, __m256 b, __m256 t) {
+    return _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), t));
+}
+
+__attribute__((target("avx2"))) void horizontalWide(const Job& j, int sy, float* out) {
+    const std::uint32_t* row = j.src + static_cast<size_t>(sy) * j.sstride;
+    const int* col0 = j.col0.data();
+    const int* col1 = j.col1.data();
+    const float* fx4 = j.fx4.data();
+    int x = 0;
+    for (; x + 4 <= j.pairs; x += 4) {
+        __m128i p0 = twoPairs(row, col0 + x), p1 = twoPairs(row, col0 + x + 2);
+        __m256 f0 = _mm256_loadu_ps(fx4 + 4 * x), f1 = _mm256_loadu_ps(fx4 + 4 * x + 8);
+        _mm256_storeu_ps(out + 4 * x, lerp8(lowTwo(p0), highTwo(p0), f0));
+        _mm256_storeu_ps(out + 4 * x + 8, lerp8(lowTwo(p1), highTwo(p1), f1));
+    }
+    for (; x < j.dw; ++x) {
+        __m128 a = bytesToFloats(row[col0[x]]);
+        __m128 d = _mm_sub_ps(bytesToFloats(row[col1[x]]), a);
+        _mm_storeu_ps(out + 4 * x, _mm_add_ps(a, _mm_mul_ps(d, _mm_set1_ps(j.fx[x]))));
+    }
+}
+
+__attribute__((target("avx2"))) void verticalWide(const Job& j, const float* top, const float* bottom, int sy0, int sy1,
+                                                  float fy, std::uint32_t* out) {
+    const std::uint32_t* row0 = j.src + static_cast<size_t>(sy0) * j.sstride;
+    const std::uint32_t* row1 = j.src + static_cast<size_t>(sy1) * j.sstride;
+    const __m256 f = _mm256_set1_ps(fy);
+    const __m256 nearHalf = _mm256_set1_ps(0.5f - kTieMargin);
+    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int x = 0;
+    for (; x + 4 <= j.dw; x += 4) {
+        __m256 t0 = _mm256_loadu_ps(top + 4 * x), t1 = _mm256_loadu_ps(top + 4 * x + 8);
+        __m256 v0 = _mm256_add_ps(t0, _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(bottom + 4 * x), t0), f));
+        __m256 v1 = _mm256_add_ps(t1, _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(bottom + 4 * x + 8), t1), f));
+        __m256i r0 = _mm256_cvtps_epi32(v0), r1 = _mm256_cvtps_epi32(v1);
+        __m256 e0 = _mm256_and_ps(_mm256_sub_ps(v0, _mm256_cvtepi32_ps(r0)), absMask);
+        __m256 e1 = _mm256_and_ps(_mm256_sub_ps(v1, _mm256_cvtepi32_ps(r1)), absMask);
+        // Per 128-bit lane: pixels 0 and 2, then 1 and 3; put back in order.
+        __m256i p = _mm256_packs_epi32(r0, r1);
+        p = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p, p), order);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(p));
+        // Bits 0-3, 4-7: pixels 0, 1 (of e0) and 2, 3 (of e1), four channels each.
+        int ties = _mm256_movemask_ps(_mm256_cmp_ps(e0, nearHalf, _CMP_GT_OQ)) |
+                   _mm256_movemask_ps(_mm256_cmp_ps(e1, nearHalf, _CMP_GT_OQ)) << 8;
+        if (ties)
+            for (int k = 0; k < 4; ++k)
+                if (ties & (0xF << (4 * k))) out[x + k] = exactPixel(j, row0, row1, x + k, fy);
+    }
+    for (; x < j.dw; ++x) out[x] = exactPixel(j, row0, row1, x, fy);
+}
+
+// Both rows' blends and the one between them at once, for shrinking, where no destination row
+// shares a source row with the next: the same operations in the same order as the two passes.
+__attribute__((target("avx2"))) void fusedWide(const Job& j, int sy0, int sy1, float fy, std::uint32_t* out) {
+    const std::uint32_t* row0 = j.src + static_cast<size_t>(sy0) * j.sstride;
+    const std::uint32_t* row1 = j.src + static_cast<size_t>(sy1) * j.sstride;
+    const int* col0 = j.col0.data();
+    const float* fx4 = j.fx4.data();
+    const __m256 f = _mm256_set1_ps(fy);
+    const __m256 nearHalf = _mm256_set1_ps(0.5f - kTieMargin);
+    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int x = 0;
+    for (; x + 4 <= j.pairs; x += 4) {
+        __m128i p0 = twoPairs(row0, col0 + x), p1 = twoPairs(row0, col0 + x + 2);
+        __m128i q0 = twoPairs(row1, col0 + x), q1 = twoPairs(row1, col0 + x + 2);
+        __m256 f0 = _mm256_loadu_ps(fx4 + 4 * x), f1 = _mm256_loadu_ps(fx4 + 4 * x + 8);
+        __m256 t0 = lerp8(lowTwo(p0), highTwo(p0), f0), t1 = lerp8(lowTwo(p1), highTwo(p1), f1);
+        __m256 v0 = lerp8(t0, lerp8(lowTwo(q0), highTwo(q0), f0), f);
+        __m256 v1 = lerp8(t1, lerp8(lowTwo(q1), highTwo(q1), f1), f);
+        __m256i r0 = _mm256_cvtps_epi32(v0), r1 = _mm256_cvtps_epi32(v1);
+        __m256 e0 = _mm256_and_ps(_mm256_sub_ps(v0, _mm256_cvtepi32_ps(r0)), absMask);
+        __m256 e1 = _mm256_and_ps(_mm256_sub_ps(v1, _mm256_cvtepi32_ps(r1)), absMask);
+        __m256i p = _mm256_packs_epi32(r0, r1);
+        p = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p, p), order);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(p));
+        int ties = _mm256_movemask_ps(_mm256_cmp_ps(e0, nearHalf, _CMP_GT_OQ)) |
+                   _mm256_movemask_ps(_mm256_cmp_ps(e1, nearHalf, _CMP_GT_OQ)) << 8;
+        if (ties)
+            for (int k = 0; k < 4; ++k)
+                if (ties & (0xF << (4 * k))) out[x + k] = exactPixel(j, row0, row1, x + k, fy);
+    }
+    for (; x < j.dw; ++x) out[x] = exactPixel(j, row0, row1, x, fy);
+}
+#endif
 
 void bilinearRows(const Job& j, int start, int end) {
     const float ratioY = 1.f / (static_cast<float>(j.dh) / static_cast<float>(j.sh - 1));
@@ -123,18 +271,39 @@ void bilinearRows(const Job& j, int start, int end) {
         for (int k = 0; k < 2; ++k)
             if (rowOf[k] == sy) return rows[k];
         int slot = (rowOf[0] == keep) ? 1 : 0;
-        horizontal(j, sy, rows[slot]);
+#ifdef WS_TEXSCALE_AVX2
+        if (j.wide)
+            horizontalWide(j, sy, rows[slot]);
+        else
+#endif
+            horizontal(j, sy, rows[slot]);
         rowOf[slot] = sy;
         return rows[slot];
     };
+#ifdef WS_TEXSCALE_AVX2
+    const bool shrinking = j.wide && ratioY >= 1.f;
+#endif
     for (int y = start; y < end; ++y) {
         float fyPos = static_cast<float>(y) * ratioY;
         int y0 = std::min(static_cast<int>(std::floor(fyPos)), j.sh - 1);
         int y1 = std::min(y0 + 1, j.sh - 1);
         float fy = fyPos - static_cast<float>(y0);
+#ifdef WS_TEXSCALE_AVX2
+        if (shrinking) {
+            fusedWide(j, y0, y1, fy, j.dst + static_cast<size_t>(y) * j.dstride);
+            continue;
+        }
+#endif
         const float* top = fetch(y0, y1);
         const float* bottom = fetch(y1, y0);
-        vertical(j, top, bottom, fy, j.dst + static_cast<size_t>(y) * j.dstride);
+        std::uint32_t* out = j.dst + static_cast<size_t>(y) * j.dstride;
+#ifdef WS_TEXSCALE_AVX2
+        if (j.wide) {
+            verticalWide(j, top, bottom, y0, y1, fy, out);
+            continue;
+        }
+#endif
+        vertical(j, top, bottom, y0, y1, fy, out);
     }
 }
 
@@ -175,7 +344,8 @@ bool scale(ConstPixelsRef src, PixelsRef dst, Filter filter, Options opt, std::s
     if (!dst.pixels || dst.w <= 0 || dst.h <= 0) return fail(error, "the new size must be at least 1 x 1");
     Job j{src.pixels, src.w, src.h, src.stride > 0 ? src.stride : src.w,
           dst.pixels, dst.w, dst.h, dst.stride > 0 ? dst.stride : dst.w,
-          filter,     {},    {},    {}};
+          filter,     {},    {},    {},
+          {},         false, 0};
     if (j.sstride < j.sw || j.dstride < j.dw) return fail(error, "a row stride is shorter than the row");
 
     j.col0.resize(j.dw);
@@ -194,6 +364,15 @@ bool scale(ConstPixelsRef src, PixelsRef dst, Filter filter, Options opt, std::s
             j.col1[x] = std::min(x0 + 1, j.sw - 1);
             j.fx[x] = pos - static_cast<float>(x0);
         }
+#ifdef WS_TEXSCALE_AVX2
+        j.wide = __builtin_cpu_supports("avx2");
+        while (j.pairs < j.dw && j.col1[j.pairs] == j.col0[j.pairs] + 1) ++j.pairs;
+        if (j.wide) {
+            j.fx4.resize(static_cast<size_t>(j.dw) * 4);
+            for (int x = 0; x < j.dw; ++x)
+                for (int c = 0; c < 4; ++c) j.fx4[4 * x + c] = j.fx[x];
+        }
+#endif
     }
 
     int threads = opt.threads > 0 ? opt.threads : autoThreads(j.dw, j.dh);

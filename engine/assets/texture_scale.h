@@ -15,8 +15,11 @@
 //   ratioX), fx = x * ratioX - X0 (likewise Y0, fy); the four pixels at X0, X0 + 1 of rows Y0, Y0 + 1
 //   are blended a + (b - a) * f, first along each row by fx, then between the rows by fy. A source
 //   1 pixel wide (or high) repeats that pixel: the second sample never leaves the picture.
-// Arithmetic is single-precision float on channels as fractions 0..1 (byte / 255); results are
-// scaled back by 255 and rounded to the nearest byte (ties to even). Textures in the engine are RGBA32.
+// The pixels are those of single-precision float arithmetic on channels as fractions 0..1 (byte /
+// 255), scaled back by 255 and rounded to the nearest byte (ties to even). Bilinear gets them fast by
+// blending the bytes themselves (AVX2 when the processor has it), which lands within 1/1000 of a
+// byte of that; the few pixels within 1/2048 of a half are worked out again the slow, exact way.
+// Textures in the engine are RGBA32.
 #include <cstdint>
 #include <memory>
 #include <string>
