@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,10 @@ expect-top GameScreen
 expect-text Canvas/GameScreen/Header/Title Level 2
 )");
     EXPECT_EQ(r.code, 0) << r.err;
+    // The ring's colours come from the theme (a missing one is drawn magenta, with a warning).
+    std::ifstream logFile(dir / "data" / "wordsight.log");
+    std::string log((std::istreambuf_iterator<char>(logFile)), {});
+    EXPECT_EQ(log.find("no palette colour 'focusRing"), std::string::npos) << log;
 }
 
 TEST_F(Keyboard, ADialogKeepsTabToItselfAndEscapeClosesIt) {
