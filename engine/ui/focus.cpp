@@ -106,6 +106,14 @@ void FocusRing::draw(Renderer2D& r, const DrawContext& ctx) const {
     const float gap = px(6), edge = px(4), band = px(10);
     Rect b = ctx.place.screenRect();
     b = {std::round(b.x), std::round(b.y), std::round(b.w), std::round(b.h)};
+    // A button along the window's edge (the ad banner) gets its ring drawn inside it there.
+    const float reach = gap + edge + band + edge;
+    const Vec2 out = r.outputSize();
+    if (out.x > 2 * reach && out.y > 2 * reach) {
+        const float x0 = std::max(b.x, reach), y0 = std::max(b.y, reach);
+        const float x1 = std::min(b.x + b.w, out.x - reach), y1 = std::min(b.y + b.h, out.y - reach);
+        if (x1 > x0 && y1 > y0) b = {x0, y0, x1 - x0, y1 - y0};
+    }
     auto frame = [&](float inset, float width, Color c) {
         Rect in{b.x - inset, b.y - inset, b.w + 2 * inset, b.h + 2 * inset};
         r.fillScreenRect({in.x - width, in.y - width, in.w + 2 * width, width}, c);
