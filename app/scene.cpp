@@ -12,9 +12,9 @@
 #include "app/scene_dialogs.h"
 #include "app/scene_game.h"
 #include "app/scene_home.h"
-#include "app/scene_services.h"
 #include "app/scene_language.h"
 #include "app/scene_rate.h"
+#include "app/scene_services.h"
 #include "app/scene_settings.h"
 #include "app/scene_share.h"
 #include "app/scene_startup.h"
@@ -84,6 +84,11 @@ public:
         if (Object* accept = engine().findPath("Canvas/ForcedPrivacyPolicy/Panel/Accept");
             accept && accept->activeInHierarchy()) {
             input->tap(accept);
+            return;
+        }
+        // The rate-us offer after a run of wins: a player who says later, so the next level loads.
+        if (ui->rateUsScreen && ui->rateUsScreen->activeInHierarchy()) {
+            if (Object* later = ui->rateUsScreen->find("Panel/Later")) input->tap(later);
             return;
         }
         if (ui->levelCompleteScreen && ui->levelCompleteScreen->activeInHierarchy()) {

@@ -293,3 +293,15 @@ expect-stored TimesLaunched 0
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(count(log(), kReviewLine), 2);
 }
+
+// The game playing itself says later to the offer, so a long run does not stop at the twelfth win
+// (the frame bound ends a run that would).
+TEST_F(RateReview, AutoplayGoesOnPastTheOffer) {
+    std::vector<std::string> args = {"--headless", "--data-dir", (dir / "data").string(), "--autoplay", "13",
+                                     "--frames",   "6000"};
+    wstest::ProgramRun r = wstest::runWordsight(args, dir / "stderr.txt",
+                                                {"LANG=en_GB.UTF-8", "SDL_AUDIODRIVER=dummy", "HOME=" + dir.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(log().find("autoplay: 13 levels"), std::string::npos) << log();
+    EXPECT_EQ(stored("rateUsViewed", 0), 0);
+}
