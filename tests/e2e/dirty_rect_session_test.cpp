@@ -98,7 +98,6 @@ TEST_F(DirtyRectSession, EveryFrameDrawnInPartEqualsAWholeRedraw) {
 const char* kFocus = R"(wait 0.5s
 key Tab
 key Tab
-key Tab
 key Enter
 wait 0.5s
 key Tab
