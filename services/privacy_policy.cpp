@@ -52,6 +52,15 @@ void PrivacyPolicy::OnDeclineCancelled() {
     eng::engine().markDirty();
 }
 
+void PrivacyPolicy::update() {
+    if (!confirmDecline || !confirmDecline->activeSelf() || !eng::engine().input().backKeyDown()) return;
+    // The screen controller has already taken the input lock for this key press (the notice has no
+    // row of its own in its back table), so it is not asked again here.
+    AudioController::Instance()->PlayButtonClickSound();
+    confirmDecline->setActive(false);
+    eng::engine().markDirty();
+}
+
 void PrivacyPolicy::OnPrivacyLinkPressed() {
     if (!InputManager::Instance()->canInput(0, true)) return;
     AudioController::Instance()->PlayButtonClickSound();

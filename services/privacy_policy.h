@@ -9,6 +9,8 @@ public:
     eng::Ref<eng::Object> confirmDecline;
 
     void remap(const eng::CloneMap& m) override { m.remap(confirmDecline); }
+    // The back key on the decline question goes back to the notice.
+    void update() override;
 
     void OnCloseButtonPressed();
     void OnDecline();

@@ -151,7 +151,7 @@ expect-top ForcedPrivacyPolicy
     ASSERT_EQ(r.code, 0) << r.err;
 }
 
-TEST_F(ConsentSession, DecliningAsksCancelReturnsAndConfirmEndsTheGame) {
+TEST_F(ConsentSession, DecliningAsksBackOrTheBackKeyReturnsAndQuitEndsTheGame) {
     auto r = run(R"(wait 0.5s
 tap Canvas/ForcedPrivacyPolicy/Panel/Decline
 wait 0.3s
@@ -161,6 +161,13 @@ tap Canvas/ForcedPrivacyPolicy/ConfirmDecline/Panel/Back
 wait 0.3s
 expect-inactive Canvas/ForcedPrivacyPolicy/ConfirmDecline
 expect-top ForcedPrivacyPolicy
+# the back key goes back to the notice too
+tap Canvas/ForcedPrivacyPolicy/Panel/Decline
+wait 0.3s
+back
+wait 0.3s
+expect-inactive Canvas/ForcedPrivacyPolicy/ConfirmDecline
+expect-active Canvas/ForcedPrivacyPolicy/Panel/Accept
 tap Canvas/ForcedPrivacyPolicy/Panel/Decline
 wait 0.3s
 tap Canvas/ForcedPrivacyPolicy/ConfirmDecline/Panel/Quit
