@@ -2,7 +2,8 @@
 // one thread and with all, beside SDL's own stretchers (SDL_SoftStretchLinear for bilinear,
 // SDL_SoftStretch for nearest) and stb's resize (triangle filter, the closest to bilinear) as
 // baselines, for 256 -> 512 and 1024 -> 300. BM_Threads: 512 -> 1024 by thread count, to see where
-// more threads stop paying (memory bandwidth). On a busy machine compare medians of interleaved runs:
+// more threads stop paying (memory bandwidth). Every rate is of wall-clock time, baselines too, so
+// they compare like for like. On a busy machine compare medians of interleaved runs:
 //   bench_texture_scale --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
 //                       --benchmark_report_aggregates_only=true
 #include <SDL.h>
@@ -106,9 +107,9 @@ void sizes(benchmark::internal::Benchmark* b, bool withThreads) {
 }
 
 BENCHMARK(BM_Ours)->Apply([](auto* b) { sizes(b, true); }) -> Unit(benchmark::kMicrosecond) -> UseRealTime();
-BENCHMARK(BM_SDL)->Apply([](auto* b) { sizes(b, false); }) -> Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SDL)->Apply([](auto* b) { sizes(b, false); }) -> Unit(benchmark::kMicrosecond) -> UseRealTime();
 #ifdef WS_HAVE_STB
-BENCHMARK(BM_Stb)->Args({256, 512})->Args({1024, 300})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Stb)->Args({256, 512})->Args({1024, 300})->Unit(benchmark::kMicrosecond)->UseRealTime();
 #endif
 
 // 1024 x 1024 outputs by thread count.
