@@ -273,6 +273,12 @@ void StartupCache::keep(char kind, const std::string& key, CacheBlob value, cons
     std::lock_guard lock(s.mutex);
     if (s.phase != Phase::Recording || s.session.bytes > kMaxRecordedBytes) return;
     size_t size = value.size + key.size();
+    // Made afresh under a key the file has (its entry was found spoilt, say): the file must be
+    // rewritten, or the next start meets the same bad entry again.
+    if (!s.mustWrite)
+        if (auto had = s.loaded.entries.find({kind, key});
+            had != s.loaded.entries.end() && had->second.data != value.data && had->second.view() != value.view())
+            s.mustWrite = true;
     auto [it, added] = s.session.entries.insert_or_assign({kind, key}, std::move(value));
     if (added) s.session.bytes += size;
     s.session.files.insert(files.begin(), files.end());

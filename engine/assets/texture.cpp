@@ -22,6 +22,13 @@ std::shared_ptr<Texture> Texture::deferred(int w, int h, std::function<void(SDL_
     return std::shared_ptr<Texture>(new Texture(w, h, std::move(paint), std::move(name), ahead));
 }
 
+std::shared_ptr<Texture> Texture::deferred(int w, int h, std::function<void(SDL_Surface*)> paint, std::string name,
+                                           std::function<bool()> worthAhead) {
+    auto t = deferred(w, h, std::move(paint), std::move(name), true);
+    if (t) t->worthAhead_ = std::move(worthAhead);
+    return t;
+}
+
 void Texture::paintNow() const {
     std::lock_guard lock(paintMutex_);
     if (!unpainted_.load(std::memory_order_relaxed)) return;
@@ -33,7 +40,15 @@ void Texture::paintNow() const {
 void Texture::prefetch() const {
     if (!ahead_ || painted()) return;
     std::lock_guard lock(paintMutex_);
-    startDecode(job_);
+    if (worthAhead_) {
+        bool worth = worthAhead_();
+        worthAhead_ = nullptr;
+        if (!worth) {
+            ahead_ = false;
+            return;
+        }
+    }
+    if (job_) startDecode(job_);
 }
 
 void Texture::replaceSurface(SDL_Surface* rgba) {

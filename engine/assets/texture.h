@@ -33,6 +33,10 @@ public:
     // `ahead` false: the painting is too quick to be worth a worker (prefetch does nothing).
     static std::shared_ptr<Texture> deferred(int w, int h, std::function<void(SDL_Surface*)> paint,
                                              std::string name = {}, bool ahead = true);
+    // As above, with the choice of a worker made when the picture is first about to be drawn:
+    // `worthAhead` is asked once (the pixels may turn out to be a copy away by then).
+    static std::shared_ptr<Texture> deferred(int w, int h, std::function<void(SDL_Surface*)> paint, std::string name,
+                                             std::function<bool()> worthAhead);
     // Takes any surface and converts it to RGBA32 (frees the original); nullptr if `s` is null.
     static std::shared_ptr<Texture> fromSurface(SDL_Surface* s, std::string name = {});
     // Decodes an encoded picture (PNG, JPEG, ...; see engine/assets/image_codec.h). Safe on any thread.
@@ -89,7 +93,8 @@ private:
     mutable std::atomic<bool> unpainted_{false};
     mutable std::mutex paintMutex_;
     mutable std::shared_ptr<DecodeJob> job_;
-    bool ahead_ = true;
+    mutable std::atomic<bool> ahead_{true};
+    mutable std::function<bool()> worthAhead_;  // asked once, by the first prefetch
 };
 
 struct Sprite {

@@ -5,16 +5,74 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <tuple>
 #include <vector>
 
+#include "engine/assets/byte_codec.h"
+#include "engine/assets/startup_cache.h"
 #include "engine/assets/texture.h"
 
 namespace eng::ui {
 
 namespace {
+
+// Painted shapes in the start-up cache: the first screen's buttons and panels are a copy away on
+// the next start. The key is every input of the painting; the stamp names the painting itself
+// (raise it whenever paintRoundedRect would draw other pixels). An entry is its pixels' checksum
+// and the pixels, row after row; one that does not match is painted afresh.
+constexpr char kShapeEntry = 'R';
+constexpr const char* kPaintStamp = "rounded-rect paint 1";
+
+std::string shapeKey(const RoundedRectSpec& s) {
+    ByteWriter w;
+    for (int v : {s.width, s.height, s.radius, s.lip, s.stroke}) w.pod(static_cast<std::int32_t>(v));
+    return std::move(w.out);
+}
+
+std::uint64_t checksum(const std::uint8_t* p, size_t n) {
+    std::uint64_t h = 0xcbf29ce484222325ULL ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        h = (h ^ v) * 0x100000001b3ULL;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ULL;
+    return h;
+}
+
+// The cached pixels of a w x h shape, or an empty blob when they are missing or spoilt.
+CacheBlob cachedPixels(const std::string& key, int w, int h) {
+    CacheBlob b = StartupCache::find(kShapeEntry, key);
+    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    if (!b || b.size != 8 + bytes) return {};
+    std::uint64_t sum;
+    std::memcpy(&sum, b.data, 8);
+    if (sum != checksum(b.data + 8, bytes)) return {};
+    return b;
+}
+
+void copyIn(const CacheBlob& b, SDL_Surface* s) {
+    const size_t row = static_cast<size_t>(s->w) * 4;
+    for (int y = 0; y < s->h; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
+                    b.data + 8 + static_cast<size_t>(y) * row, row);
+}
+
+void keepPixels(const std::string& key, const SDL_Surface* s) {
+    const size_t row = static_cast<size_t>(s->w) * 4;
+    std::string out(8 + row * static_cast<size_t>(s->h), '\0');
+    for (int y = 0; y < s->h; ++y)
+        std::memcpy(out.data() + 8 + static_cast<size_t>(y) * row,
+                    static_cast<const std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch, row);
+    std::uint64_t sum = checksum(reinterpret_cast<const std::uint8_t*>(out.data()) + 8, out.size() - 8);
+    std::memcpy(out.data(), &sum, 8);
+    StartupCache::keep(kShapeEntry, key, CacheBlob::of(std::move(out)), {});
+}
 
 void paintRoundedRect(SDL_Surface* s, const RoundedRectSpec& shape) {
     const int w = shape.width, h = shape.height, lip = shape.lip, stroke = shape.stroke;
@@ -103,8 +161,33 @@ std::shared_ptr<Sprite> roundedRectSprite(const RoundedRectSpec& shape, const st
         s.width = s.height = 2 * border + 4;
         s.radius = border - s.stroke;
     }
-    auto sprite = Sprite::whole(Texture::deferred(
-        std::max(1, s.width), std::max(1, s.height), [s](SDL_Surface* surf) { paintRoundedRect(surf, s); }, name));
+    static std::once_flag stamped;
+    std::call_once(stamped, [] { StartupCache::stamp(kShapeEntry, kPaintStamp); });
+    // Looked up when first about to be drawn (the cache may not be open yet when the theme is read):
+    // a hit is copied where it is needed, a miss is painted on a worker and kept.
+    struct Lookup {
+        std::mutex mutex;
+        bool looked = false;
+        CacheBlob found;
+    };
+    auto lookup = std::make_shared<Lookup>();
+    const std::string cacheKey = shapeKey(s);
+    const int w = std::max(1, s.width), h = std::max(1, s.height);
+    auto find = [lookup, cacheKey, w, h] {
+        std::lock_guard l(lookup->mutex);
+        if (!lookup->looked) lookup->found = cachedPixels(cacheKey, w, h), lookup->looked = true;
+        return lookup->found;
+    };
+    auto paint = [s, cacheKey, find](SDL_Surface* surf) {
+        if (CacheBlob hit = find()) {
+            copyIn(hit, surf);
+            StartupCache::keep(kShapeEntry, cacheKey, std::move(hit), {});  // shown again: kept again
+            return;
+        }
+        paintRoundedRect(surf, s);
+        if (StartupCache::active()) keepPixels(cacheKey, surf);
+    };
+    auto sprite = Sprite::whole(Texture::deferred(w, h, paint, name, [find] { return !find(); }));
     if (border > 0)
         for (float& b : sprite->border) b = static_cast<float>(border);
     made[key] = sprite;
