@@ -1052,6 +1052,11 @@ struct Prebuild {
     size_t next = 0;
     std::vector<std::thread> workers;
     ~Prebuild() {
+        {
+            // At exit the files nobody has asked for yet are left unbuilt: the run is over.
+            std::lock_guard l(mutex);
+            next = queue.size();
+        }
         for (auto& w : workers)
             if (w.joinable()) w.join();
     }
