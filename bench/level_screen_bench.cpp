@@ -3,6 +3,7 @@
 //                         to the first frame with the list drawn.
 //   LevelScreenReopen     the same with the rows already made (another episode opened before).
 //   LevelScreenScroll     one frame while the list scrolls (the content moved every frame).
+//   LevelScreenFocusFrame a frame with the keyboard focus ring on a row; LevelScreenTab one with a Tab.
 // Target for a frame: under 4 ms. The 100 levels reuse the pictures of episode 1, as a long episode
 // of shipped pictures would.
 #include <SDL.h>
@@ -134,5 +135,32 @@ void LevelScreenScroll(benchmark::State& state) {
     state.counters["drawn"] = static_cast<double>(s.ui->framesRendered());
 }
 BENCHMARK(LevelScreenScroll)->Unit(benchmark::kMillisecond);
+
+// Keyboard focus on the list: a frame with the ring showing on a row (the focus is checked each
+// frame), and a frame with a Tab that moves it to the next row (and may scroll the list).
+void LevelScreenFocusFrame(benchmark::State& state) {
+    Scene s;
+    s.open();
+    s.engine->advance(0.5);
+    s.engine->input().pressKey(eng::Key::Tab);
+    s.engine->step(1.0 / 60);
+    s.engine->input().pressKey(eng::Key::Tab);
+    s.engine->step(1.0 / 60);
+    for (auto _ : state) s.engine->step(1.0 / 60);
+    state.counters["focused"] = s.ui->focus().focused() ? 1 : 0;
+}
+BENCHMARK(LevelScreenFocusFrame)->Unit(benchmark::kMillisecond);
+
+void LevelScreenTab(benchmark::State& state) {
+    Scene s;
+    s.open();
+    s.engine->advance(0.5);
+    for (auto _ : state) {
+        s.engine->input().pressKey(eng::Key::Tab);
+        s.engine->step(1.0 / 60);
+    }
+    state.counters["focused"] = s.ui->focus().focused() ? 1 : 0;
+}
+BENCHMARK(LevelScreenTab)->Unit(benchmark::kMillisecond);
 
 }  // namespace

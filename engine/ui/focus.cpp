@@ -382,7 +382,7 @@ void FocusNavigator::beforeUpdate() {
     if (in.keyDown(Key::Return) || in.keyDown(Key::Space)) press();
 }
 
-void FocusNavigator::beforeRender() {
+void FocusNavigator::beforeRender(bool sceneChanged) {
     Input& in = engine_.input();
     if (input_.enabled()) {
         if (in.keyFree(Key::Up)) move(Direction::Up);
@@ -392,7 +392,7 @@ void FocusNavigator::beforeRender() {
         if (in.keyFree(Key::Home)) jump(false);
         if (in.keyFree(Key::End)) jump(true);
     }
-    revalidate();
+    if (sceneChanged || engine_.dirty()) revalidate();
     // Forget screens whose remembered button is gone.
     for (auto it = remembered_.begin(); it != remembered_.end();)
         it = it->second.get() ? std::next(it) : remembered_.erase(it);

@@ -67,7 +67,8 @@ public:
     // update, once the screen's own keys have had their turn; and a check that the focused button
     // can still take focus (a dialog opened over it, its screen closed).
     void beforeUpdate();
-    void beforeRender();
+    // `sceneChanged`: the picture may differ from the last frame (else the focus is not re-checked).
+    void beforeRender(bool sceneChanged = true);
 
 private:
     struct Entry;

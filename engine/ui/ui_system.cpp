@@ -207,8 +207,11 @@ UiSystem::UiSystem(Engine& e, SDL_Renderer* r)
     previousRender_ = e.onRender;
     e.onRender = [this] {
         if (previousRender_) previousRender_();
-        focus_->beforeRender();
-        renderIfNeeded();
+        // The focus is checked again only when the picture may have changed (a dialog opened, the
+        // focused button hid): re-checking costs a hit test per button.
+        const bool need = needsRender();
+        focus_->beforeRender(need);
+        if (need || engine_.dirty()) render();
     };
     systems().push_back(this);
 }
@@ -251,13 +254,14 @@ std::uint64_t UiSystem::rectSignature() const {
     return h;
 }
 
+bool UiSystem::needsRender() {
+    if (engine_.dirty()) return true;
+    sortedLayers(engine_, layerCache_);
+    return rectSignature() != lastSignature_;
+}
+
 bool UiSystem::renderIfNeeded() {
-    bool need = engine_.dirty();
-    if (!need) {
-        sortedLayers(engine_, layerCache_);
-        need = rectSignature() != lastSignature_;
-    }
-    if (!need) return false;
+    if (!needsRender()) return false;
     render();
     return true;
 }

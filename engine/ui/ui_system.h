@@ -79,6 +79,8 @@ private:
         DrawRecord rec;
     };
     std::uint64_t rectSignature() const;
+    // The engine is dirty or a rect moved since the last drawn frame.
+    bool needsRender();
     void paint(std::vector<DrawOp>& ops, size_t from, bool covered);
     // Note: each graphic's drawing is noted, nothing drawn. Draw: drawn (within a region, only the
     // graphics whose noted box meets it).
