@@ -118,9 +118,9 @@ private:
 };
 
 // On a scroll view: the arrow keys move it by `step` design units, Page Up and Page Down by its
-// height, Home and End to either end, while `screen` is the screen on top. Rows scrolled out of view have their "Body" hidden
-// (the row itself keeps its place in the list), so a long list costs a frame what its visible rows
-// cost.
+// height, Home and End to either end, while `screen` is the screen on top. Rows scrolled out of
+// view have their "Body" hidden (the row itself keeps its place in the list), so a long list costs
+// a frame what its visible rows cost.
 class ListKeys : public eng::ComponentT<ListKeys> {
 public:
     eng::Object* screen = nullptr;
