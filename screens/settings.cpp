@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "foundation/ui_extentions.h"
 #include "levels/profile_manager.h"
+#include "localization/localization_manager.h"
 #include "platform/remote_config.h"
 #include "platform/urls.h"
 #include "puzzle/input_manager.h"
@@ -66,12 +67,18 @@ void Settings::OnSupportButtonPressed() {
     if (!inputAllowed()) return;
     PlaySettingsClick();
     const std::string url = platform::firebase::RemoteConfig::DefaultInstance().GetValue("info_url").StringValue();
-    if (url.empty()) {
-        eng::Log::warning("Settings: no support address (remote value \"info_url\" is empty)");
-        return;
+    if (url.empty()) eng::Log::warning("Settings: no support address (remote value \"info_url\" is empty)");
+    // Refused addresses (not http, https or mailto) are logged by the opener. A player left without
+    // a way to reach us is told the address instead.
+    auto outcome = url.empty() ? platform::urls::Outcome::Refused : platform::urls::open(url);
+    if (outcome == platform::urls::Outcome::Refused || outcome == platform::urls::Outcome::Failed) {
+        auto* loc = LocalizationManager::Instance();
+        std::string title = loc ? loc->GetLocalizedTextForTag("txtContact").value_or("") : "";
+        std::string text = loc ? loc->GetLocalizedTextForTag("txtSupportUnavailable").value_or("") : "";
+        const std::string address = eng::Settings::getString("supportEmail", "");
+        if (auto at = text.find("{address}"); at != std::string::npos) text.replace(at, 9, address);
+        UIController::Instance()->ShowMessage(title, text);
     }
-    // Refused addresses (not http, https or mailto) are logged by the opener.
-    platform::urls::open(url);
 }
 
 void Settings::OnResetProgress() {

@@ -229,4 +229,28 @@ TEST_F(SettingsSession, ButtonsOpenWhatTheyName) {
     ASSERT_EQ(r.code, 0) << r.err;
 }
 
+// A support address the game may not open (or no mail program) leaves the player the address in the
+// message popup, which back closes like its buttons.
+TEST_F(SettingsSession, SupportThatCannotOpenShowsTheAddressInTheMessagePopup) {
+    store({{"privacyOK", 1}});
+    std::ofstream(dir / "support.txt") << R"(wait 0.5s
+tap Canvas/HomeScreen/Settings
+wait 0.4s
+tap Canvas/Settings/Panel/Support
+wait 0.4s
+expect-top CommonPopup
+expect-text Canvas/CommonPopup/Panel/txtTitle Contact us
+expect-text Canvas/CommonPopup/Panel/txtMessage We could not open your e-mail program. Write to us at support@wordsight.example.
+back
+wait 0.4s
+expect-top Settings
+expect-inactive Canvas/CommonPopup
+)";
+    auto r = wstest::runWordsight({"--headless", "--data-dir", (dir / "data").string(), "--set",
+                                   "infoUrl=smb://support.example", "--script", (dir / "support.txt").string()},
+                                  dir / "support.err",
+                                  {"LANG=en_GB.UTF-8", "SDL_AUDIODRIVER=dummy", "HOME=" + dir.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+}
+
 }  // namespace
