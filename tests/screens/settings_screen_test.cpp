@@ -67,12 +67,16 @@ TEST_F(SettingsScreen, SwitchesMirrorTheProfileAndFlipOnlyWhenInputIsOpen) {
         const char* name;
         const char* key;
         bool ProfileManager::*flag;
-        void (ProfileManager::*toggle)();
+        // A plain function, not a member-function pointer: GCC 12's UBSan misreads calls through those
+        // as misaligned accesses.
+        void (*toggle)(ProfileManager&);
     } cases[] = {
-        {"Sound", ProfileManager::kSoundKey, &ProfileManager::isSoundEnabled, &ProfileManager::ToggleSoundStatus},
-        {"Music", ProfileManager::kMusicKey, &ProfileManager::isMusicEnabled, &ProfileManager::ToggleMusicStatus},
+        {"Sound", ProfileManager::kSoundKey, &ProfileManager::isSoundEnabled,
+         [](ProfileManager& p) { p.ToggleSoundStatus(); }},
+        {"Music", ProfileManager::kMusicKey, &ProfileManager::isMusicEnabled,
+         [](ProfileManager& p) { p.ToggleMusicStatus(); }},
         {"Notifications", ProfileManager::kNotificationKey, &ProfileManager::isNotificationEnabled,
-         &ProfileManager::ToggleNotificationStatus},
+         [](ProfileManager& p) { p.ToggleNotificationStatus(); }},
     };
     UIExtentions::Activate(ui->settingScreen);
     step(2);
@@ -92,7 +96,7 @@ TEST_F(SettingsScreen, SwitchesMirrorTheProfileAndFlipOnlyWhenInputIsOpen) {
         EXPECT_FALSE(profile->*c.flag);
         step(2);
         // A toggle made elsewhere shows too.
-        (profile->*c.toggle)();
+        c.toggle(*profile);
         EXPECT_TRUE(active(path + "/txtOn"));
         EXPECT_FALSE(active(path + "/txtOff"));
     }
