@@ -220,7 +220,9 @@ bool buildGameScene(Engine& e, const Options& options) {
     auto privacyAccepted = std::make_shared<com::Tarvix::GameEvents::GameEvent>("PrivacyAccepted");
     Object* forcedPrivacy = buildForcedPrivacyScreen(canvasObj, privacyAccepted);
     ui->privacyPolicyScreen = buildPrivacyPolicyScreen(canvasObj);
-    buildShareScreens(canvasObj, *ui, CrosspromoAsset::Load());
+    // One list for the more-games screen and the start-up that overwrites it from remote data.
+    auto crosspromo = CrosspromoAsset::Load();
+    buildShareScreens(canvasObj, *ui, crosspromo);
     buildFadeOverlay(canvasObj);
     instantiateLayout("Prefabs/UIScreens/NoticeBanner", canvasObj);  // saved-game notices, over every screen
     buildPlatformServices(services, options, privacyAccepted);
@@ -230,7 +232,7 @@ bool buildGameScene(Engine& e, const Options& options) {
     wiring.forcedPrivacyScreen = forcedPrivacy;
     wiring.homeScreen = ui->homeScreen;
     wiring.privacyAccepted = privacyAccepted;
-    wiring.crosspromo = CrosspromoAsset::Load();
+    wiring.crosspromo = crosspromo;
     wiring.levels = LevelInfo::Load(1);
     buildFirstStart(nullptr, wiring);
     e.markDirty();
