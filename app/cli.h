@@ -51,6 +51,8 @@ struct GameHooks {
     std::function<void(const Options&)> prepare;
     // Builds every screen of the game into the engine's scene; false means it could not.
     std::function<bool(eng::Engine&, const Options&)> buildScene;
+    // Called once, after the first frame is shown: start-up work that can wait until then.
+    std::function<void()> firstFrameShown;
     // Name of the screen on top of the game's screen stack (script command expect-top).
     std::function<std::string()> topOfStack;
     // Solves this many levels by tapping tiles as a player would (--autoplay N).

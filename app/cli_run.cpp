@@ -18,6 +18,7 @@
 #include "engine/core/stop_signals.h"
 #include "engine/net/http_client.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/scene_dump.h"
 #include "engine/ui/text_layout.h"
 #include "engine/ui/ui_system.h"
@@ -53,10 +54,11 @@ void wakeEventLoop() {
 }
 
 // Headless: exact frames, as many as the script needs (bounded by --frames when given).
-void runScriptHeadless(eng::Backend& b, ScriptRunner& runner, int maxFrames) {
+void runScriptHeadless(eng::Backend& b, ScriptRunner& runner, int maxFrames, const std::function<void()>& beforeFrame) {
     long frames = 0;
     while (runner.poll() == ScriptRunner::State::Running) {
         if (!keepGoing()) break;
+        beforeFrame();
         if (b.engine().exitRequested()) {
             runner.abort("the game quit before the script ended");
             break;
@@ -97,6 +99,10 @@ int runProgram(const Options& given) {
     }
     for (const auto& [key, value] : o.settings) eng::Settings::set(key, value);
     if (gameHooks().prepare && !o.demo) gameHooks().prepare(o);
+    // Layout workers end on every way out of here, while what they use is still alive.
+    struct StopPrebuilding {
+        ~StopPrebuilding() { eng::ui::stopPrebuilding(); }
+    } stopPrebuilding;
 
     // A script with a mistake fails before any window opens.
     std::optional<ScriptRunner> runner;
@@ -162,17 +168,28 @@ int runProgram(const Options& given) {
         }
         eng::startup::mark("scene built");
         if (code == 0 && o.autoplay > 0) hooks.autoplay(o.autoplay);
+        // Before each frame: once the first has been shown, the game's deferred start-up work.
+        bool shown = false;
+        auto beforeFrame = [&] {
+            if (shown || engine.time().frameCount == 0) return;
+            shown = true;
+            if (hooks.firstFrameShown && !o.demo) hooks.firstFrameShown();
+        };
 
         if (code == 0) {
             if (o.headless && runner) {
-                runScriptHeadless(app.backend(), *runner, o.frames);
+                runScriptHeadless(app.backend(), *runner, o.frames, beforeFrame);
             } else if (o.headless) {
                 // Without a script or autoplay a headless run shows one frame: a quick start-up check.
                 long limit = o.frames > 0 ? o.frames : (o.autoplay > 0 ? -1 : 1);
-                app.run(limit, keepGoing);
+                app.run(limit, [&] {
+                    beforeFrame();
+                    return keepGoing();
+                });
             } else {
                 app.run(o.frames, [&] {
                     if (!keepGoing()) return false;
+                    beforeFrame();
                     if (!runner || runner->state() != ScriptRunner::State::Running) return true;
                     // A script's waits count real frames: keep them coming instead of idling.
                     engine.requestFrame();

@@ -246,12 +246,40 @@ void startAutoplay(int levels) {
 
 namespace {
 
-// Every layout file, in about the order the scene asks for them: they are read on workers while SDL
-// starts.
-std::vector<std::string> layoutFiles() {
-    std::vector<std::string> paths = {
-        "Prefabs/UIScreens/HomeScreen",    "Prefabs/UIScreens/GameScreen",          "Prefabs/Items/LetterTile",
-        "Prefabs/UIScreens/LevelComplete", "Prefabs/UIScreens/ForcedPrivacyPolicy", "Prefabs/UIScreens/FadeOverlay"};
+// The layout files the scene builds at start, in the order it asks for them: read on workers while
+// SDL starts.
+const std::vector<std::string>& sceneLayoutFiles() {
+    static const std::vector<std::string> paths = {
+        "Prefabs/UIScreens/HomeScreen",
+        "Prefabs/UIScreens/GameScreen",
+        "Prefabs/UIScreens/LevelComplete",
+        "Prefabs/Items/LetterTile",
+        "Prefabs/UIScreens/EpisodeScreen",
+        "Prefabs/UIScreens/LevelScreen",
+        "Prefabs/UIScreens/RevealCharacterPopup",
+        "Prefabs/UIScreens/RemoveLettersPopup",
+        "Prefabs/UIScreens/GetMoreCoins",
+        "Prefabs/UIScreens/RateUs",
+        "Prefabs/UIScreens/Settings",
+        "Prefabs/UIScreens/ResetProgressConfirmation",
+        "Prefabs/UIScreens/QuitGame",
+        "Prefabs/UIScreens/CommonPopup",
+        "Prefabs/UIScreens/SelectLanguage",
+        "Prefabs/UIScreens/ForcedPrivacyPolicy",
+        "Prefabs/UIScreens/PrivacyPolicy",
+        "Prefabs/UIScreens/MoreGames",
+        "Prefabs/UIScreens/SharePanel",
+        "Prefabs/UIScreens/FadeOverlay",
+        "Prefabs/UIScreens/NoticeBanner",
+    };
+    return paths;
+}
+
+// Every other layout file (list rows and items spawned while playing): built on workers once the
+// first frame is shown, off the path to it, and ready before a screen spawns them.
+std::vector<std::string> laterLayoutFiles() {
+    const auto& scene = sceneLayoutFiles();
+    std::vector<std::string> paths;
     std::error_code ec;
     for (const char* folder : {"Prefabs/UIScreens", "Prefabs/Items"}) {
         std::vector<std::string> found;
@@ -261,7 +289,7 @@ std::vector<std::string> layoutFiles() {
                 found.push_back(std::string(folder) + "/" + it->path().stem().string());
         std::sort(found.begin(), found.end());
         for (auto& f : found)
-            if (std::find(paths.begin(), paths.end(), f) == paths.end()) paths.push_back(f);
+            if (std::find(scene.begin(), scene.end(), f) == scene.end()) paths.push_back(f);
     }
     return paths;
 }
@@ -272,8 +300,9 @@ void registerGame() {
     GameHooks& hooks = gameHooks();
     hooks.prepare = [](const Options&) {
         registerLayoutTypes();
-        prebuildLayouts(layoutFiles());
+        prebuildLayouts(sceneLayoutFiles());
     };
+    hooks.firstFrameShown = [] { prebuildLayouts(laterLayoutFiles()); };
     hooks.buildScene = buildGameScene;
     hooks.topOfStack = [] { return UIController::TopOfStack(); };
     hooks.autoplay = startAutoplay;

@@ -344,7 +344,7 @@ private:
         // References inside a prefab name objects of the prefab: they resolve as soon as it is built.
         Builder inner(path + ".json");
         inner.root_ = &o;
-        json body = doc;
+        json body = std::move(doc);
         body.erase("name");
         inner.node(o, body, "", depth + 1);
         for (auto& pend : inner.pending_) pend.run();
@@ -1042,39 +1042,50 @@ LayoutBuild buildLayoutFile(const std::string& contentPath) {
 
 namespace {
 
-// Layout files being built ahead on a worker; results wait here until their template is asked for.
+// Layout files being built ahead on workers; results wait here until their template is asked for.
 struct Prebuild {
     std::mutex mutex;
     std::condition_variable ready;
     std::map<std::string, std::unique_ptr<LayoutBuild>> done;
-    std::set<std::string> pending;
+    std::set<std::string> pending;  // queued or being built
     std::vector<std::string> queue;
     size_t next = 0;
+    unsigned running = 0;
     std::vector<std::thread> workers;
-    ~Prebuild() {
+    // Files no worker has started are dropped (built when asked for after all) and the workers joined.
+    void stop() {
+        std::vector<std::thread> joining;
         {
-            // At exit the files nobody has asked for yet are left unbuilt: the run is over.
             std::lock_guard l(mutex);
-            next = queue.size();
+            for (size_t i = next; i < queue.size(); ++i) pending.erase(queue[i]);
+            queue.resize(next);
+            joining.swap(workers);
         }
-        for (auto& w : workers)
+        for (auto& w : joining)
             if (w.joinable()) w.join();
     }
+    ~Prebuild() { stop(); }
 };
 
 Prebuild& prebuild() {
-    // What the worker uses exists before this does, so it is destroyed after the worker is joined.
+    // What the workers use exists before this does, so it is destroyed after they are joined.
     (void)Resources::root();
     (void)Theme::current();
     static Prebuild p;
     return p;
 }
 
-// The build of a path handed over by the worker (waiting while it is under way), or null when it
-// was never asked for ahead.
+// The build of a path handed over by a worker (waiting while it is under way), or null when it was
+// never asked for ahead. A path still waiting in the queue is not waited for: the caller builds it.
 std::unique_ptr<LayoutBuild> takePrebuilt(const std::string& path) {
     Prebuild& p = prebuild();
     std::unique_lock lock(p.mutex);
+    auto queued = std::find(p.queue.begin() + static_cast<std::ptrdiff_t>(p.next), p.queue.end(), path);
+    if (queued != p.queue.end()) {
+        p.queue.erase(queued);
+        p.pending.erase(path);
+        return nullptr;
+    }
     p.ready.wait(lock, [&] { return !p.pending.count(path); });
     auto it = p.done.find(path);
     if (it == p.done.end()) return nullptr;
@@ -1085,21 +1096,25 @@ std::unique_ptr<LayoutBuild> takePrebuilt(const std::string& path) {
 
 }  // namespace
 
-void prebuildLayouts(std::vector<std::string> contentPaths) {
+void prebuildLayouts(const std::vector<std::string>& contentPaths) {
     Prebuild& p = prebuild();
     std::lock_guard lock(p.mutex);
-    if (!p.workers.empty()) return;  // once per run
     for (const auto& path : contentPaths)
-        if (!Resources::findTemplate(path) && p.pending.insert(path).second) p.queue.push_back(path);
+        if (!Resources::findTemplate(path) && !p.done.count(path) && p.pending.insert(path).second)
+            p.queue.push_back(path);
     // A few workers: the files are independent, and the first screen waits for its own.
     const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    for (unsigned i = 0; i < n && i < p.queue.size(); ++i)
+    while (p.running < n && p.running < p.queue.size() - p.next) {
+        ++p.running;
         p.workers.emplace_back([&p] {
             for (;;) {
                 std::string path;
                 {
                     std::lock_guard l(p.mutex);
-                    if (p.next >= p.queue.size()) return;
+                    if (p.next >= p.queue.size()) {
+                        --p.running;
+                        return;
+                    }
                     path = p.queue[p.next++];
                 }
                 auto b = std::make_unique<LayoutBuild>(buildLayoutFile(path));
@@ -1109,7 +1124,10 @@ void prebuildLayouts(std::vector<std::string> contentPaths) {
                 p.ready.notify_all();
             }
         });
+    }
 }
+
+void stopPrebuilding() { prebuild().stop(); }
 
 const Object* layoutTemplate(const std::string& contentPath) {
     if (const Object* t = Resources::findTemplate(contentPath)) return t;

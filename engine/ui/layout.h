@@ -44,9 +44,14 @@ Object* instantiateLayout(const std::string& contentPath, Object* parent);
 // Lets Resources::loadTemplate build a template from a layout file it has not been given.
 void installLayoutTemplates();
 
-// Starts building these layout files on a worker thread, in order, while the program starts up
-// (building touches no SDL and no engine state); layoutTemplate() takes each result, waiting for it
-// if it is not ready yet. Component types must be registered before.
-void prebuildLayouts(std::vector<std::string> contentPaths);
+// Starts building these layout files on worker threads, in order (building touches no SDL and no
+// engine state); layoutTemplate() takes each result, waiting for it if it is under way, or builds a
+// file itself that no worker has started. May be called again to queue more. Component types must be
+// registered before.
+void prebuildLayouts(const std::vector<std::string>& contentPaths);
+// Leaves the files no worker has started unbuilt (layoutTemplate builds them when asked) and waits
+// for the workers. The program calls it before it returns: a build still under way at exit would use
+// statics already destroyed.
+void stopPrebuilding();
 
 }  // namespace eng::ui
