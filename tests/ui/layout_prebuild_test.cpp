@@ -26,11 +26,13 @@ protected:
     void SetUp() override {
         oldRoot = Resources::root();
         dir = fs::temp_directory_path() / ("ws_prebuild_" + std::to_string(::getpid()));
-        fs::create_directories(dir / "Prefabs/Ahead");
-        // Names unique to this test: the built templates stay registered for the rest of the run.
+        // A folder of its own each time: built templates stay registered for the rest of the process.
+        static int runs = 0;
+        ahead = "Prefabs/Ahead" + std::to_string(runs++);
+        fs::create_directories(dir / ahead);
         for (int i = 0; i < 12; ++i) write("File" + std::to_string(i), i);
         for (int i = 0; i < 6; ++i) write("Late" + std::to_string(i), i);
-        std::ofstream(dir / "Prefabs/Ahead/Broken.json")
+        std::ofstream(dir / (ahead + "/Broken.json"))
             << R"({"name": "Broken", "children": [{"name": "A", "style": "fancy"}]})";
         Resources::setRoot(dir.string());
         Log::setEcho(false);
@@ -42,7 +44,7 @@ protected:
         fs::remove_all(dir);
     }
     void write(const std::string& name, int i) {
-        std::ofstream(dir / ("Prefabs/Ahead/" + name + ".json"))
+        std::ofstream(dir / (ahead + "/" + name + ".json"))
             << R"({"name": ")" << name << R"(", "children": [{"name": "Row)" << i << R"(", "label": {"text": "x"}}]})";
     }
     std::string log() {
@@ -51,17 +53,17 @@ protected:
         s << f.rdbuf();
         return s.str();
     }
-    std::string oldRoot;
+    std::string oldRoot, ahead;
     fs::path dir;
     Engine e;
 };
 
 TEST_F(LayoutPrebuild, EveryWayToATemplateGivesTheFileTree) {
-    auto path = [](int i) { return "Prefabs/Ahead/File" + std::to_string(i); };
+    auto path = [&](int i) { return ahead + "/File" + std::to_string(i); };
     std::vector<std::string> first, later;
     for (int i = 0; i < 8; ++i) first.push_back(path(i));
     for (int i = 8; i < 11; ++i) later.push_back(path(i));
-    first.push_back("Prefabs/Ahead/Broken");
+    first.push_back(ahead + "/Broken");
     prebuildLayouts(first);
     // Asked for from the back of the queue first: no worker may have started those yet.
     for (int i : {7, 6, 0, 1, 2, 3, 4, 5}) {
@@ -78,11 +80,12 @@ TEST_F(LayoutPrebuild, EveryWayToATemplateGivesTheFileTree) {
         EXPECT_NE(t->find("Row" + std::to_string(i)), nullptr) << path(i);
     }
     // Stopped with files not started: those are built when asked for, not waited for.
-    prebuildLayouts({"Prefabs/Ahead/Late0", "Prefabs/Ahead/Late1", "Prefabs/Ahead/Late2", "Prefabs/Ahead/Late3",
-                     "Prefabs/Ahead/Late4", "Prefabs/Ahead/Late5"});
+    std::vector<std::string> late;
+    for (int i = 0; i < 6; ++i) late.push_back(ahead + "/Late" + std::to_string(i));
+    prebuildLayouts(late);
     stopPrebuilding();
     for (int i = 0; i < 6; ++i) {
-        const Object* t = layoutTemplate("Prefabs/Ahead/Late" + std::to_string(i));
+        const Object* t = layoutTemplate(late[i]);
         ASSERT_NE(t, nullptr) << i;
         EXPECT_NE(t->find("Row" + std::to_string(i)), nullptr) << i;
     }
@@ -92,10 +95,10 @@ TEST_F(LayoutPrebuild, EveryWayToATemplateGivesTheFileTree) {
     EXPECT_EQ(layoutTemplate(path(0)), again);
     // A file's mistakes are reported when its template is asked for, with the file and object.
     EXPECT_EQ(log().find("no style 'fancy'"), std::string::npos);
-    const Object* broken = layoutTemplate("Prefabs/Ahead/Broken");
+    const Object* broken = layoutTemplate(ahead + "/Broken");
     ASSERT_NE(broken, nullptr);
     std::string text = log();
-    EXPECT_NE(text.find("Prefabs/Ahead/Broken.json"), std::string::npos) << text;
+    EXPECT_NE(text.find(ahead + "/Broken.json"), std::string::npos) << text;
     EXPECT_NE(text.find("no style 'fancy'"), std::string::npos) << text;
 }
 
