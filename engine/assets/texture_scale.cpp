@@ -3,9 +3,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <latch>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -63,6 +68,23 @@ std::uint32_t exactPixel(const Job& j, const std::uint32_t* row0, const std::uin
     const auto* c = reinterpret_cast<const std::uint8_t*>(&row1[j.col0[x]]);
     const auto* d = reinterpret_cast<const std::uint8_t*>(&row1[j.col1[x]]);
     const float fx = j.fx[x];
+#if defined(__SSE2__)
+    // The same float operations four channels at a time (IEEE division and rounding to nearest
+    // even, as nearbyint in the default mode; the pack saturates as the clamp does).
+    auto frac = [](const std::uint8_t* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        const __m128i zero = _mm_setzero_si128();
+        __m128i w = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), zero);
+        return _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(w, zero)), _mm_set1_ps(255.f));
+    };
+    auto lerp = [](__m128 p, __m128 q, __m128 t) { return _mm_add_ps(p, _mm_mul_ps(_mm_sub_ps(q, p), t)); };
+    const __m128 tx = _mm_set1_ps(fx);
+    __m128 top = lerp(frac(a), frac(b), tx), bottom = lerp(frac(c), frac(d), tx);
+    __m128i r = _mm_cvtps_epi32(_mm_mul_ps(lerp(top, bottom, _mm_set1_ps(fy)), _mm_set1_ps(255.f)));
+    r = _mm_packs_epi32(r, r);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
+#else
     std::uint8_t px[4];
     for (int k = 0; k < 4; ++k) {
         float fa = a[k] / 255.f, fb = b[k] / 255.f, fc = c[k] / 255.f, fd = d[k] / 255.f;
@@ -73,6 +95,7 @@ std::uint32_t exactPixel(const Job& j, const std::uint32_t* row0, const std::uin
     std::uint32_t out;
     std::memcpy(&out, px, 4);
     return out;
+#endif
 }
 
 #if defined(__SSE2__)
@@ -314,6 +337,109 @@ void runSlice(const Job& j, RowSlice s) {
         bilinearRows(j, s.start, s.end);
 }
 
+constexpr int kSlicesPerThread = 4;
+constexpr auto kWatch = std::chrono::microseconds(200);
+
+// The slices of one scaling. The caller and the workers that join take slices by number until none
+// are left. Workers hold it by shared_ptr: one may still look for a slice after the caller has
+// returned, so only `next` is touched then, never the job.
+struct Batch {
+    const Job* job;
+    std::vector<RowSlice> slices;
+    std::atomic<int> next{0};
+    int helpers = 0;  // workers that joined; the pool's mutex guards it
+    int maxHelpers;
+    std::latch done;
+    Batch(const Job* j, std::vector<RowSlice> s, int threads)
+        : job(j), slices(std::move(s)), maxHelpers(threads - 1), done(static_cast<std::ptrdiff_t>(slices.size())) {}
+    void work() {
+        for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < static_cast<int>(slices.size());) {
+            runSlice(*job, slices[i]);
+            done.count_down();
+        }
+    }
+};
+
+// Workers kept across scalings: starting threads on every call cost as much as a 1024 x 1024 scaling
+// itself. At most one per processor besides the caller, started as calls first need them; joined at
+// exit. As the caller works through its own batch too, a scaling finishes even when every worker is
+// busy with another.
+class Pool {
+public:
+    static Pool& instance() {
+        static Pool pool;
+        return pool;
+    }
+    ~Pool() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : workers_) t.join();
+    }
+    void run(const Job& j, std::vector<RowSlice> slices, int threads) {
+        auto batch = std::make_shared<Batch>(&j, std::move(slices), threads);
+        int wanted = batch->maxHelpers;
+        {
+            std::lock_guard lock(mutex_);
+            grow(wanted);
+            queue_.push_back(batch);
+            queued_.store(static_cast<int>(queue_.size()), std::memory_order_relaxed);
+            wanted = std::min(wanted, static_cast<int>(workers_.size()));
+        }
+        for (int i = 0; i < wanted; ++i) wake_.notify_one();
+        batch->work();
+        {
+            std::lock_guard lock(mutex_);
+            if (auto it = std::find(queue_.begin(), queue_.end(), batch); it != queue_.end()) queue_.erase(it);
+            queued_.store(static_cast<int>(queue_.size()), std::memory_order_relaxed);
+        }
+        batch->done.wait();
+    }
+
+private:
+    void grow(int wanted) {
+        const int cap = defaultThreads() - 1;
+        while (static_cast<int>(workers_.size()) < std::min(wanted, cap)) {
+            try {
+                workers_.emplace_back([this] { loop(); });
+            } catch (const std::system_error&) {
+                return;  // no more threads to be had: the callers do the rest
+            }
+        }
+    }
+    void loop() {
+        for (;;) {
+            // Scalings come in runs (a screen's pictures, one after another) and a sleeping thread
+            // takes tens of microseconds to run again, so a worker watches for the next batch a
+            // little while before it sleeps.
+            const auto until = std::chrono::steady_clock::now() + kWatch;
+            while (queued_.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            std::shared_ptr<Batch> b;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+                if (stop_) return;
+                b = queue_.front();
+                if (++b->helpers >= b->maxHelpers) {
+                    queue_.pop_front();
+                    queued_.store(static_cast<int>(queue_.size()), std::memory_order_relaxed);
+                }
+            }
+            b->work();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<Batch>> queue_;
+    std::atomic<int> queued_{0};  // queue_.size(), for the watch before sleeping
+    std::vector<std::thread> workers_;
+    bool stop_ = false;
+};
+
 bool fail(std::string* error, const char* what) {
     if (error) *error = what;
     return false;
@@ -328,14 +454,14 @@ int autoThreads(int w, int h) {
     return static_cast<int>(std::clamp<long long>(px / 65536, 1, defaultThreads()));
 }
 
-std::vector<RowSlice> rowSlices(int newHeight, int threads) {
+std::vector<RowSlice> rowSlices(int newHeight, int parts) {
     std::vector<RowSlice> out;
     if (newHeight <= 0) return out;
-    int cores = std::clamp(threads, 1, newHeight);
-    if (cores < 2) return {{0, newHeight}};
-    int slice = newHeight / cores;
-    for (int i = 0; i < cores - 1; ++i) out.push_back({i * slice, (i + 1) * slice});
-    out.push_back({(cores - 1) * slice, newHeight});
+    int n = std::clamp(parts, 1, newHeight);
+    if (n < 2) return {{0, newHeight}};
+    int slice = newHeight / n;
+    for (int i = 0; i < n - 1; ++i) out.push_back({i * slice, (i + 1) * slice});
+    out.push_back({(n - 1) * slice, newHeight});
     return out;
 }
 
@@ -376,30 +502,14 @@ bool scale(ConstPixelsRef src, PixelsRef dst, Filter filter, Options opt, std::s
     }
 
     int threads = opt.threads > 0 ? opt.threads : autoThreads(j.dw, j.dh);
-    auto slices = rowSlices(j.dh, threads);
-    if (slices.size() < 2) {
-        runSlice(j, slices.front());
+    threads = std::clamp(threads, 1, j.dh);
+    if (threads < 2) {
+        runSlice(j, {0, j.dh});
         return true;
     }
-    // Workers take the first slices, the caller the last; the caller then waits for the latch.
-    std::latch done(static_cast<std::ptrdiff_t>(slices.size() - 1));
-    std::vector<std::thread> workers;
-    workers.reserve(slices.size() - 1);
-    for (size_t i = 0; i + 1 < slices.size(); ++i) {
-        try {
-            workers.emplace_back([&j, &done, s = slices[i]] {
-                runSlice(j, s);
-                done.count_down();
-            });
-        } catch (const std::system_error&) {
-            // No thread to be had: this slice runs here.
-            runSlice(j, slices[i]);
-            done.count_down();
-        }
-    }
-    runSlice(j, slices.back());
-    done.wait();
-    for (auto& t : workers) t.join();
+    // Several slices a thread: whoever is free takes the next, so a worker woken late, or a core
+    // taken by another program, holds up no more than a slice.
+    Pool::instance().run(j, rowSlices(j.dh, threads * kSlicesPerThread), threads);
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Resizing RGBA pixel buffers and textures on the processor: nearest-pixel or bilinear sampling,
-// destination rows split across worker threads. Every call keeps its own working state, so any
-// number of scalings may run at once on any threads; the caller blocks until its rows are done.
+// destination rows split across worker threads (started on first need and kept until exit). Every
+// call keeps its own working state, so any number of scalings may run at once on any threads; the
+// caller works on its own rows too and blocks until all are done.
 //
 //   auto small = eng::texscale::scaled(*picture, 270, 270, eng::texscale::Filter::Bilinear);
 //   eng::texscale::scaleInPlace(*picture, 512, 512, eng::texscale::Filter::Nearest);
@@ -46,8 +47,9 @@ struct ConstPixelsRef {
 };
 
 struct Options {
-    // Threads including the caller, never more than the new height. 0: the processor count, but
-    // one per 64 K destination pixels at most (starting a thread costs more than it saves on less).
+    // Threads including the caller, never more than the new height nor the processor count. 0: the
+    // processor count, but one per 64 K destination pixels at most (handing rows over costs more
+    // than it saves on less).
     int threads = 0;
 };
 // The thread count `threads = 0` gives for a destination of w x h.
@@ -58,9 +60,10 @@ struct RowSlice {
     int start = 0, end = 0;
     bool operator==(const RowSlice&) const = default;
 };
-// How `newHeight` rows are cut for `threads` threads (capped at newHeight): threads - 1 equal slices
-// of newHeight / threads rows for the workers, the remainder for the caller (the last slice).
-std::vector<RowSlice> rowSlices(int newHeight, int threads);
+// How `newHeight` rows are cut into `parts` slices (capped at newHeight): parts - 1 equal slices of
+// newHeight / parts rows, the remainder last. A scaling cuts a few slices per thread; each thread,
+// the caller among them, takes the next slice left until none are.
+std::vector<RowSlice> rowSlices(int newHeight, int parts);
 // The processor count the default (threads = 0) uses.
 int defaultThreads();
 

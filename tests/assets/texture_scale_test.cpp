@@ -154,6 +154,37 @@ TEST(TextureScale, TwoScalingsAtOnceEachGetTheirOwnPixels) {
     }
 }
 
+// More callers than processors, each asking for more threads than there are: the workers are shared,
+// so batches queue behind each other and callers finish their own when no worker is free.
+TEST(TextureScale, ManyScalingsAtOnceShareTheWorkersAndEachGetTheirOwnPixels) {
+    struct Case {
+        int w, h, w2, h2;
+        Filter f;
+    };
+    const std::vector<Case> cases = {{64, 48, 200, 150, Filter::Bilinear}, {37, 91, 120, 60, Filter::Nearest},
+                                     {90, 90, 31, 29, Filter::Bilinear},   {5, 300, 17, 700, Filter::Bilinear},
+                                     {128, 64, 64, 256, Filter::Nearest},  {3, 3, 400, 9, Filter::Bilinear}};
+    const int callers = static_cast<int>(std::thread::hardware_concurrency()) + 2;
+    std::vector<std::vector<std::uint32_t>> src, want;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        src.push_back(fixture(c.w, c.h, static_cast<int>(i) + 3));
+        want.push_back(eng::texscale::scale({src[i].data(), c.w, c.h}, c.w2, c.h2, c.f, {.threads = 1}));
+    }
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::vector<std::uint32_t>> got(callers);
+        std::vector<std::thread> ts;
+        for (int k = 0; k < callers; ++k)
+            ts.emplace_back([&, k] {
+                const Case& c = cases[k % cases.size()];
+                got[k] =
+                    eng::texscale::scale({src[k % cases.size()].data(), c.w, c.h}, c.w2, c.h2, c.f, {.threads = 16});
+            });
+        for (auto& t : ts) t.join();
+        for (int k = 0; k < callers; ++k) ASSERT_EQ(got[k], want[k % cases.size()]) << "caller " << k;
+    }
+}
+
 TEST(TextureScale, BadSizesAreRefusedWithAReason) {
     std::vector<std::uint32_t> px(4);
     std::string err;
