@@ -11,6 +11,7 @@
 #include "engine/ui/layout_schema.h"
 #include "engine/ui/rect_layout.h"
 #include "engine/ui/text.h"
+#include "platform/sdk_host.h"
 
 namespace platform::ads {
 
@@ -57,33 +58,9 @@ constexpr int kSortOrder = 30000;  // above every screen of the game
 std::uint64_t g_responseSeq = 0;
 bool g_initialized = false;
 
-// Runs the SDK's delays and callbacks inside the engine's frame, so they are on the main thread
-// and the idle loop knows when to wake for them.
-class AdsHost : public eng::ComponentT<AdsHost> {
-public:
-    void after(double seconds, std::function<void()> fn) {
-        startRoutine(delay(std::max(0.0, seconds), std::move(fn)), "AdsDelay");
-    }
+eng::Ref<SdkHost> g_host;
 
-private:
-    static eng::Routine delay(double seconds, std::function<void()> fn) {
-        co_await eng::wait_realtime(seconds);
-        fn();
-    }
-};
-
-eng::Ref<AdsHost> g_host;
-
-AdsHost& host() {
-    if (!g_host) {
-        eng::Object* o = eng::engine().createObject("HouseAds");
-        o->setPersistent(true);
-        o->addComponent<eng::ui::Canvas>()->setSortOrder(kSortOrder);
-        o->addComponent<eng::ui::CanvasScaler>();
-        g_host.reset(o->addComponent<AdsHost>());
-    }
-    return *g_host;
-}
+SdkHost& host() { return SdkHost::get(g_host, "HouseAds", kSortOrder); }
 
 std::shared_ptr<ResponseInfo> newResponse(const std::string& unit) {
     auto r = std::make_shared<ResponseInfo>();

@@ -8,6 +8,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/layout_schema.h"
+#include "platform/sdk_host.h"
 
 namespace platform::consent {
 
@@ -37,33 +38,9 @@ struct Behaviour {
 ConsentStatus g_status = ConsentStatus::Unknown;
 bool g_formAvailable = false;
 
-// Runs the SDK's delays and callbacks inside the engine's frame (main thread, and the idle loop
-// knows when to wake for them).
-class ConsentHost : public eng::ComponentT<ConsentHost> {
-public:
-    void after(double seconds, std::function<void()> fn) {
-        startRoutine(delay(std::max(0.0, seconds), std::move(fn)), "ConsentDelay");
-    }
+eng::Ref<SdkHost> g_host;
 
-private:
-    static eng::Routine delay(double seconds, std::function<void()> fn) {
-        co_await eng::wait_realtime(seconds);
-        fn();
-    }
-};
-
-eng::Ref<ConsentHost> g_host;
-
-ConsentHost& host() {
-    if (!g_host) {
-        eng::Object* o = eng::engine().createObject("Consent");
-        o->setPersistent(true);
-        o->addComponent<eng::ui::Canvas>()->setSortOrder(kSortOrder);
-        o->addComponent<eng::ui::CanvasScaler>();
-        g_host.reset(o->addComponent<ConsentHost>());
-    }
-    return *g_host;
-}
+SdkHost& host() { return SdkHost::get(g_host, "Consent", kSortOrder); }
 
 std::shared_ptr<FormError> error(int code, std::string message) {
     eng::Log::warning("Consent: " + message + " (code " + std::to_string(code) + ")");

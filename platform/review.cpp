@@ -8,6 +8,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/layout_schema.h"
+#include "platform/sdk_host.h"
 
 namespace platform::review {
 
@@ -22,31 +23,9 @@ std::uint64_t g_infoSeq = 0;
 std::set<std::string> g_unusedInfo;  // issued by a request, not launched yet
 int g_lastRating = 0;
 
-// Runs the service's delays inside the engine's frame, so results arrive on the main thread and the
-// idle loop knows when to wake for them.
-class ReviewHost : public eng::ComponentT<ReviewHost> {
-public:
-    void after(double seconds, std::function<void()> fn) { startRoutine(delay(seconds, std::move(fn)), "ReviewDelay"); }
+eng::Ref<SdkHost> g_host;
 
-private:
-    static eng::Routine delay(double seconds, std::function<void()> fn) {
-        co_await eng::wait_realtime(seconds);
-        fn();
-    }
-};
-
-eng::Ref<ReviewHost> g_host;
-
-ReviewHost& host() {
-    if (!g_host) {
-        eng::Object* o = eng::engine().createObject("StoreReview");
-        o->setPersistent(true);
-        o->addComponent<eng::ui::Canvas>()->setSortOrder(kSortOrder);
-        o->addComponent<eng::ui::CanvasScaler>();
-        g_host.reset(o->addComponent<ReviewHost>());
-    }
-    return *g_host;
-}
+SdkHost& host() { return SdkHost::get(g_host, "StoreReview", kSortOrder); }
 
 // The rating panel on screen. It ends the launch when the player has given a star (after a moment
 // of thanks) or closed it.
