@@ -21,6 +21,17 @@ void show(eng::Object* screen) {
     if (screen) UIExtentions::Activate(screen);
 }
 
+// Shows `screen` in place of the settings; a scene without it keeps the settings open and says so.
+void openInstead(eng::Object* settings, eng::Object* screen, const std::string& what) {
+    if (!screen) {
+        eng::Log::warning("Settings: there is no " + what + " in this scene; the button does nothing");
+        return;
+    }
+    PlaySettingsClick();
+    show(screen);
+    UIExtentions::Deactivate(settings);
+}
+
 }  // namespace
 
 void PlaySettingsClick() {
@@ -41,26 +52,12 @@ void Settings::OnCloseButtonPressed() {
 
 void Settings::OnSelectLanguageButtonPressed() {
     if (!inputAllowed()) return;
-    eng::Object* picker = UIController::Instance()->selectLanguageScreen;
-    if (!picker) {
-        eng::Log::warning("Settings: there is no language picker in this scene; the language button does nothing");
-        return;
-    }
-    PlaySettingsClick();
-    show(picker);
-    UIExtentions::Deactivate(object());
+    openInstead(object(), UIController::Instance()->selectLanguageScreen, "language picker");
 }
 
 void Settings::OnPrivacyPolicyButtonPressed() {
     if (!inputAllowed()) return;
-    eng::Object* policy = UIController::Instance()->privacyPolicyScreen;
-    if (!policy) {
-        eng::Log::warning("Settings: there is no privacy policy screen in this scene; the button does nothing");
-        return;
-    }
-    PlaySettingsClick();
-    show(policy);
-    UIExtentions::Deactivate(object());
+    openInstead(object(), UIController::Instance()->privacyPolicyScreen, "privacy policy screen");
 }
 
 void Settings::OnSupportButtonPressed() {
