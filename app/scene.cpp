@@ -98,12 +98,22 @@ public:
             }
             return;
         }
-        if (ui->homeScreen && ui->homeScreen->activeInHierarchy() && ui->gameScreen &&
-            !ui->gameScreen->activeInHierarchy()) {
-            if (Object* play = ui->homeScreen->find("Play")) input->tap(play);
+        if (ui->gameScreen && ui->gameScreen->activeInHierarchy()) {
+            tapNextLetter(*input);
             return;
         }
-        if (ui->gameScreen && ui->gameScreen->activeInHierarchy()) tapNextLetter(*input);
+        // Every level solved: the game offers the episode list; play on from the first level again.
+        if (ui->levelScreen && ui->levelScreen->activeInHierarchy()) {
+            if (Object* row = ui->levelScreen->find("List/Content/Level-1")) input->tap(row);
+            return;
+        }
+        if (ui->episodeScreen && ui->episodeScreen->activeInHierarchy()) {
+            if (Object* row = ui->episodeScreen->find("List/Content/episode-1")) input->tap(row);
+            return;
+        }
+        if (ui->homeScreen && ui->homeScreen->activeInHierarchy()) {
+            if (Object* play = ui->homeScreen->find("Play")) input->tap(play);
+        }
     }
 
 private:

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/store/key_value_store.h"
@@ -136,4 +137,24 @@ TEST_F(Selection, TheEndOfAnEpisodeAndOfTheGameAreNamed) {
                                    "\ntap Canvas/LevelComplete/Card/Continue\nwait 1s\n" + c.after);
         EXPECT_EQ(r.code, 0) << r.err;
     }
+}
+
+// The game playing itself from episode 10's last levels past the end of the content: the episode
+// list the end opens is answered too, so the run goes on (it once waited there for ever; the frame
+// bound ends a run that would).
+TEST_F(Selection, AutoplayPlaysOnPastTheLastLevel) {
+    eng::KeyValueStore::open((dir / "data").string());
+    eng::KeyValueStore::prefs().setInt("currentEpisode_EN", 10);
+    eng::KeyValueStore::prefs().setInt("currentLevel_EN", 18);
+    eng::KeyValueStore::close();
+    wstest::ProgramRun r = wstest::runWordsight(
+        {"--headless", "--data-dir", (dir / "data").string(), "--autoplay", "6", "--frames", "6000"},
+        dir / "stderr.txt", {"LANG=en_GB.UTF-8", "SDL_AUDIODRIVER=dummy", "HOME=" + dir.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(dir / "data" / "wordsight.log");
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("autoplay: 6 levels"), std::string::npos) << log;
+    eng::KeyValueStore::open((dir / "data").string());
+    EXPECT_EQ(eng::KeyValueStore::prefs().getInt("allLevelsSolved_EN", 0), 1);
+    eng::KeyValueStore::close();
 }
