@@ -81,14 +81,14 @@ std::shared_ptr<eng::ui::TimelineMarker> typedMarker(const nlohmann::json& j, si
     } else if (!e) {
         throw std::runtime_error("no event '" + event + "' is declared: the code that listens to it declares it " +
                                  "with its argument types before the timeline is read");
-    } else if (e->spec.arity != arity) {
-        throw std::runtime_error(
-            "event '" + event + "' carries " +
-            (e->spec.arity ? std::to_string(e->spec.arity) + " (" + e->spec.argumentTypes + ")" : std::string("no")) +
-            " arguments, the marker " + std::to_string(arity));
+    } else if (e->shape.arity != arity) {
+        throw std::runtime_error("event '" + event + "' carries " +
+                                 (e->shape.arity ? std::to_string(e->shape.arity) + " (" + e->shape.argumentTypes + ")"
+                                                 : std::string("no")) +
+                                 " arguments, the marker " + std::to_string(arity));
     } else {
         std::string error;
-        m = e->spec.make(e->evt, args, j.value("retroactive", false), j.value("emitOnce", false), error);
+        m = e->shape.make(e->evt, args, j.value("retroactive", false), j.value("emitOnce", false), error);
         if (!m) throw std::runtime_error("event '" + event + "': " + error);
     }
     return m;

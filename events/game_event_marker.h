@@ -192,7 +192,7 @@ bool markerArgInto(const MarkerArg& a, T& out) {
 
 // How to make a typed marker for one event from its authored arguments: known once code has asked
 // for the event by its type.
-struct TypedMarkerSpec {
+struct TypedMarkerShape {
     size_t arity = 0;           // 0: the event takes no arguments (or its type is not known)
     std::string argumentTypes;  // "an integer, text"
     // Null with `error` set when an argument does not fit.
@@ -205,17 +205,17 @@ struct TypedMarkerSpec {
 namespace detail {
 
 template <typename TEvt>
-TypedMarkerSpec markerSpecOf(const void*) {
+TypedMarkerShape markerShapeOf(const void*) {
     return {};
 }
 
 template <typename TEvt, typename... A>
-TypedMarkerSpec markerSpecOf(const TypedGameEvent<A...>*) {
-    TypedMarkerSpec spec;
-    spec.arity = sizeof...(A);
-    ((spec.argumentTypes += (spec.argumentTypes.empty() ? "" : ", ") + markerArgTypeName<A>()), ...);
-    spec.make = [](const std::shared_ptr<GameEventBase>& evt, const std::vector<MarkerArg>& args, bool retroactive,
-                   bool emitOnce, std::string& error) -> std::shared_ptr<eng::ui::TimelineMarker> {
+TypedMarkerShape markerShapeOf(const TypedGameEvent<A...>*) {
+    TypedMarkerShape shape;
+    shape.arity = sizeof...(A);
+    ((shape.argumentTypes += (shape.argumentTypes.empty() ? "" : ", ") + markerArgTypeName<A>()), ...);
+    shape.make = [](const std::shared_ptr<GameEventBase>& evt, const std::vector<MarkerArg>& args, bool retroactive,
+                    bool emitOnce, std::string& error) -> std::shared_ptr<eng::ui::TimelineMarker> {
         auto m = std::make_shared<TypedGameEventMarker<TEvt, A...>>();
         m->m_Retroactive = retroactive;
         m->m_EmitOnce = emitOnce;
@@ -235,7 +235,7 @@ TypedMarkerSpec markerSpecOf(const TypedGameEvent<A...>*) {
         if (!ok) return nullptr;
         return m;
     };
-    return spec;
+    return shape;
 }
 
 }  // namespace detail
@@ -253,7 +253,7 @@ public:
         if (!slot.evt) {
             auto e = std::make_shared<TEvt>(name);
             slot.evt = e;
-            slot.spec = detail::markerSpecOf<TEvt>(e.get());
+            slot.shape = detail::markerShapeOf<TEvt>(e.get());
             return e;
         }
         auto typed = std::dynamic_pointer_cast<TEvt>(slot.evt);
@@ -268,7 +268,7 @@ public:
         if (!evt) return false;
         auto& slot = entry(evt->name());
         if (slot.evt && slot.evt != evt) return false;
-        if (!slot.evt) slot.spec = detail::markerSpecOf<TEvt>(evt.get());
+        if (!slot.evt) slot.shape = detail::markerShapeOf<TEvt>(evt.get());
         slot.evt = std::move(evt);
         return true;
     }
@@ -276,7 +276,7 @@ public:
 
     struct Entry {
         std::shared_ptr<GameEventBase> evt;
-        TypedMarkerSpec spec;
+        TypedMarkerShape shape;
     };
     // The entry of a name, or nullptr when nothing has that name.
     static const Entry* Find(const std::string& name);

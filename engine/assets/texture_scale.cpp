@@ -219,32 +219,39 @@ __attribute__((target("avx2"))) void horizontalWide(const Job& j, int sy, float*
     }
 }
 
+// Rounds four blended pixels (v0: pixels 0 and 1, v1: 2 and 3, four channels each) to bytes, stores
+// them, and redoes exactly those with a channel within the tie margin of a half.
+__attribute__((target("avx2"), always_inline)) inline void storeFour(const Job& j, const std::uint32_t* row0,
+                                                                     const std::uint32_t* row1, int x, float fy,
+                                                                     __m256 v0, __m256 v1, std::uint32_t* out) {
+    const __m256 nearHalf = _mm256_set1_ps(0.5f - kTieMargin);
+    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    __m256i r0 = _mm256_cvtps_epi32(v0), r1 = _mm256_cvtps_epi32(v1);
+    __m256 e0 = _mm256_and_ps(_mm256_sub_ps(v0, _mm256_cvtepi32_ps(r0)), absMask);
+    __m256 e1 = _mm256_and_ps(_mm256_sub_ps(v1, _mm256_cvtepi32_ps(r1)), absMask);
+    // Per 128-bit lane: pixels 0 and 2, then 1 and 3; put back in order.
+    __m256i p = _mm256_packs_epi32(r0, r1);
+    p = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p, p), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(p));
+    // Bits 0-3, 4-7: pixels 0, 1 (of e0) and 2, 3 (of e1), four channels each.
+    int ties = _mm256_movemask_ps(_mm256_cmp_ps(e0, nearHalf, _CMP_GT_OQ)) |
+               _mm256_movemask_ps(_mm256_cmp_ps(e1, nearHalf, _CMP_GT_OQ)) << 8;
+    if (ties)
+        for (int k = 0; k < 4; ++k)
+            if (ties & (0xF << (4 * k))) out[x + k] = exactPixel(j, row0, row1, x + k, fy);
+}
+
 __attribute__((target("avx2"))) void verticalWide(const Job& j, const float* top, const float* bottom, int sy0, int sy1,
                                                   float fy, std::uint32_t* out) {
     const std::uint32_t* row0 = j.src + static_cast<size_t>(sy0) * j.sstride;
     const std::uint32_t* row1 = j.src + static_cast<size_t>(sy1) * j.sstride;
     const __m256 f = _mm256_set1_ps(fy);
-    const __m256 nearHalf = _mm256_set1_ps(0.5f - kTieMargin);
-    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     int x = 0;
     for (; x + 4 <= j.dw; x += 4) {
         __m256 t0 = _mm256_loadu_ps(top + 4 * x), t1 = _mm256_loadu_ps(top + 4 * x + 8);
         __m256 v0 = _mm256_add_ps(t0, _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(bottom + 4 * x), t0), f));
         __m256 v1 = _mm256_add_ps(t1, _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(bottom + 4 * x + 8), t1), f));
-        __m256i r0 = _mm256_cvtps_epi32(v0), r1 = _mm256_cvtps_epi32(v1);
-        __m256 e0 = _mm256_and_ps(_mm256_sub_ps(v0, _mm256_cvtepi32_ps(r0)), absMask);
-        __m256 e1 = _mm256_and_ps(_mm256_sub_ps(v1, _mm256_cvtepi32_ps(r1)), absMask);
-        // Per 128-bit lane: pixels 0 and 2, then 1 and 3; put back in order.
-        __m256i p = _mm256_packs_epi32(r0, r1);
-        p = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p, p), order);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(p));
-        // Bits 0-3, 4-7: pixels 0, 1 (of e0) and 2, 3 (of e1), four channels each.
-        int ties = _mm256_movemask_ps(_mm256_cmp_ps(e0, nearHalf, _CMP_GT_OQ)) |
-                   _mm256_movemask_ps(_mm256_cmp_ps(e1, nearHalf, _CMP_GT_OQ)) << 8;
-        if (ties)
-            for (int k = 0; k < 4; ++k)
-                if (ties & (0xF << (4 * k))) out[x + k] = exactPixel(j, row0, row1, x + k, fy);
+        storeFour(j, row0, row1, x, fy, v0, v1, out);
     }
     for (; x < j.dw; ++x) out[x] = exactPixel(j, row0, row1, x, fy);
 }
@@ -257,9 +264,6 @@ __attribute__((target("avx2"))) void fusedWide(const Job& j, int sy0, int sy1, f
     const int* col0 = j.col0.data();
     const float* fx4 = j.fx4.data();
     const __m256 f = _mm256_set1_ps(fy);
-    const __m256 nearHalf = _mm256_set1_ps(0.5f - kTieMargin);
-    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     int x = 0;
     for (; x + 4 <= j.pairs; x += 4) {
         __m128i p0 = twoPairs(row0, col0 + x), p1 = twoPairs(row0, col0 + x + 2);
@@ -268,17 +272,7 @@ __attribute__((target("avx2"))) void fusedWide(const Job& j, int sy0, int sy1, f
         __m256 t0 = lerp8(lowTwo(p0), highTwo(p0), f0), t1 = lerp8(lowTwo(p1), highTwo(p1), f1);
         __m256 v0 = lerp8(t0, lerp8(lowTwo(q0), highTwo(q0), f0), f);
         __m256 v1 = lerp8(t1, lerp8(lowTwo(q1), highTwo(q1), f1), f);
-        __m256i r0 = _mm256_cvtps_epi32(v0), r1 = _mm256_cvtps_epi32(v1);
-        __m256 e0 = _mm256_and_ps(_mm256_sub_ps(v0, _mm256_cvtepi32_ps(r0)), absMask);
-        __m256 e1 = _mm256_and_ps(_mm256_sub_ps(v1, _mm256_cvtepi32_ps(r1)), absMask);
-        __m256i p = _mm256_packs_epi32(r0, r1);
-        p = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p, p), order);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(p));
-        int ties = _mm256_movemask_ps(_mm256_cmp_ps(e0, nearHalf, _CMP_GT_OQ)) |
-                   _mm256_movemask_ps(_mm256_cmp_ps(e1, nearHalf, _CMP_GT_OQ)) << 8;
-        if (ties)
-            for (int k = 0; k < 4; ++k)
-                if (ties & (0xF << (4 * k))) out[x + k] = exactPixel(j, row0, row1, x + k, fy);
+        storeFour(j, row0, row1, x, fy, v0, v1, out);
     }
     for (; x < j.dw; ++x) out[x] = exactPixel(j, row0, row1, x, fy);
 }
