@@ -21,9 +21,10 @@ std::shared_ptr<AudioClip> AudioClip::fromPcm(std::string name, const SDL_AudioS
     return c;
 }
 
-std::shared_ptr<AudioClip> AudioClip::deferred(std::string name, Decoder decode) {
+std::shared_ptr<AudioClip> AudioClip::deferred(std::string name, Decoder decode, std::optional<double> knownLength) {
     auto c = std::make_shared<AudioClip>();
     c->name_ = std::move(name);
+    c->knownLength_ = knownLength;
     c->decoder_ = std::move(decode);
     c->pending_ = static_cast<bool>(c->decoder_);
     return c;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,12 @@ public:
                           std::string* error = nullptr);
 
     // A clip whose samples `decode` produces the first time anything asks for them (pcm, pcmSpec,
-    // length): sounds that are loaded with a scene but not played yet cost nothing up front. When
-    // `decode` returns false the clip stays empty (no samples, length 0) and plays as silence.
+    // and length unless `knownLength` gives it): sounds that are loaded with a scene but not played
+    // yet cost nothing up front, and a device that only keeps time (headless) never decodes them.
+    // When `decode` returns false the clip stays empty (no samples, length 0) and plays as silence.
     using Decoder = std::function<bool(SDL_AudioSpec& pcmSpec, std::vector<Uint8>& pcm)>;
-    static std::shared_ptr<AudioClip> deferred(std::string name, Decoder decode);
+    static std::shared_ptr<AudioClip> deferred(std::string name, Decoder decode,
+                                               std::optional<double> knownLength = std::nullopt);
 
     // Seconds of sound in `pcm` for `pcmSpec`.
     static double lengthOf(const SDL_AudioSpec& pcmSpec, size_t bytes);
@@ -46,6 +49,7 @@ public:
         return pcm_;
     }
     double length() const {  // seconds
+        if (knownLength_ && !decoded()) return *knownLength_;
         decodeIfDeferred();
         return length_;
     }
@@ -71,6 +75,7 @@ private:
     mutable std::atomic<bool> pending_{false};
     mutable std::mutex decodeMutex_;
     mutable Decoder decoder_;
+    std::optional<double> knownLength_;  // what the file says, until the samples say otherwise
 };
 
 }  // namespace eng

@@ -1,10 +1,12 @@
 #include "engine/assets/resources.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -304,16 +306,63 @@ std::shared_ptr<Sprite> Resources::loadSprite(const std::string& path) {
 
 namespace {
 
-// Whether the file starts like a WAV file SDL reads (RIFF or RF64, then WAVE).
-bool looksLikeWav(const std::string& file) {
-    char head[12];
+// What the start of a file says about it as a WAV file SDL reads: whether it is one (RIFF or
+// RF64, then WAVE) and, for plain integer or float samples, how long it plays. The length lets a
+// clip answer "how long" without decoding; anything unusual (compressed samples, a data chunk
+// longer than the file, RF64 sizes) leaves it unknown and the decode answers instead.
+struct WavHead {
+    bool wav = false;
+    std::optional<double> seconds;
+};
+
+WavHead readWavHead(const std::string& file) {
+    WavHead out;
     std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return false;
-    bool ok = std::fread(head, 1, sizeof head, f) == sizeof head &&
-              (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0) &&
-              std::memcmp(head + 8, "WAVE", 4) == 0;
+    if (!f) return out;
+    auto le = [](const unsigned char* p, int n) {
+        std::uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
+        return v;
+    };
+    unsigned char head[12];
+    if (std::fread(head, 1, sizeof head, f) == sizeof head &&
+        (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0) &&
+        std::memcmp(head + 8, "WAVE", 4) == 0) {
+        out.wav = true;
+        std::error_code ec;
+        const auto fileSize = static_cast<std::uint64_t>(fs::file_size(file, ec));
+        std::uint32_t tag = 0, channels = 0, rate = 0, blockAlign = 0, bits = 0;
+        bool haveFormat = false;
+        std::uint64_t at = 12;
+        unsigned char chunk[8];
+        // A handful of chunks before the samples is normal (LIST, fact, cue); more is not worth reading.
+        for (int i = 0; i < 16 && !ec && std::memcmp(head, "RIFF", 4) == 0 && std::fread(chunk, 1, 8, f) == 8; ++i) {
+            const std::uint64_t size = le(chunk + 4, 4);
+            at += 8;
+            if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
+                unsigned char fmt[16];
+                if (std::fread(fmt, 1, 16, f) != 16) break;
+                tag = le(fmt, 2);
+                channels = le(fmt + 2, 2);
+                rate = le(fmt + 4, 4);
+                blockAlign = le(fmt + 12, 2);
+                bits = le(fmt + 14, 2);
+                haveFormat = true;
+                if (std::fseek(f, static_cast<long>(size - 16 + (size & 1)), SEEK_CUR) != 0) break;
+            } else if (std::memcmp(chunk, "data", 4) == 0) {
+                const bool plain = (tag == 1 && (bits == 8 || bits == 16 || bits == 32)) || (tag == 3 && bits == 32);
+                if (haveFormat && plain && channels > 0 && rate > 0 && blockAlign == channels * bits / 8 &&
+                    at + size <= fileSize)
+                    out.seconds = static_cast<double>(size / blockAlign) / rate;
+                break;
+            } else if (std::fseek(f, static_cast<long>(size + (size & 1)), SEEK_CUR) != 0) {
+                break;
+            }
+            at += size + (size & 1);
+        }
+    }
     std::fclose(f);
-    return ok;
+    return out;
 }
 
 }  // namespace
@@ -340,10 +389,10 @@ std::shared_ptr<AudioClip> Resources::loadAudioClip(const std::string& path) {
         return false;
     };
     std::shared_ptr<AudioClip> clip;
-    if (looksLikeWav(file)) {
-        // Decoded when first played (or measured): a scene loads every sound it may play, and the
-        // music alone is most of a megabyte of samples to copy.
-        clip = AudioClip::deferred(name, decodeFile);
+    if (WavHead head = readWavHead(file); head.wav) {
+        // Decoded when first played: a scene loads every sound it may play, and the music alone is
+        // most of a megabyte of samples to copy. Its length comes from the header when it can.
+        clip = AudioClip::deferred(name, decodeFile, head.seconds);
     } else {
         // Not a WAV file: fails now, saying why.
         SDL_AudioSpec pcmSpec{};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -47,10 +48,56 @@ TEST_F(DeferredAudioTest, DecodedOnFirstNeedOnly) {
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->name(), "beep");
     EXPECT_FALSE(clip->decoded());
-    EXPECT_DOUBLE_EQ(clip->length(), 0.5);
-    EXPECT_TRUE(clip->decoded());
+    EXPECT_DOUBLE_EQ(clip->length(), 0.5);  // from the header: a device that only keeps time needs no samples
+    EXPECT_FALSE(clip->decoded());
     EXPECT_EQ(clip->pcmSpec().freq, 22050);
+    EXPECT_TRUE(clip->decoded());
     EXPECT_EQ(clip->pcm().size(), 22050u);
+    EXPECT_DOUBLE_EQ(clip->length(), 0.5);
+}
+
+// The length read from the header is the one the samples give, and a header it cannot vouch for
+// leaves the answer to the decode.
+TEST_F(DeferredAudioTest, LengthFromTheHeaderMatchesTheSamples) {
+    auto le = [](std::uint32_t v, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+        return s;
+    };
+    // A WAV of `data` bytes with the given format chunk fields, and `before` chunks ahead of the samples.
+    auto file = [&](int tag, int channels, int rate, int bits, std::uint32_t data, const std::string& before = "",
+                    std::uint32_t claimed = 0) {
+        const int align = channels * bits / 8;
+        std::string body = "WAVEfmt " + le(16, 4) + le(static_cast<std::uint32_t>(tag), 2) +
+                           le(static_cast<std::uint32_t>(channels), 2) + le(static_cast<std::uint32_t>(rate), 4) +
+                           le(static_cast<std::uint32_t>(rate * align), 4) + le(static_cast<std::uint32_t>(align), 2) +
+                           le(static_cast<std::uint32_t>(bits), 2) + before + "data" + le(claimed ? claimed : data, 4) +
+                           std::string(data, '\0');
+        return "RIFF" + le(static_cast<std::uint32_t>(body.size()), 4) + body;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool fromHeader;  // answered without decoding
+    };
+    const Case cases[] = {
+        {"16-bit mono", file(1, 1, 8000, 16, 4000), true},
+        {"16-bit stereo, a LIST chunk first", file(1, 2, 44100, 16, 44100 * 4, "LIST" + le(5, 4) + std::string("abcde\0", 6)), true},
+        {"8-bit", file(1, 1, 11025, 8, 5513), true},
+        {"32-bit float", file(3, 2, 22050, 32, 22050 * 8 + 3), true},
+        {"data chunk longer than the file", file(1, 1, 8000, 16, 4000, "", 8000), false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "tone" + std::to_string(++n);
+        write(name + ".wav", c.bytes);
+        auto clip = Resources::loadAudioClip("Sounds/" + name);
+        ASSERT_NE(clip, nullptr);
+        const double early = clip->length();
+        EXPECT_EQ(clip->decoded(), !c.fromHeader);
+        EXPECT_EQ(early, eng::AudioClip::lengthOf(clip->pcmSpec(), clip->pcm().size()));
+    }
 }
 
 TEST_F(DeferredAudioTest, GoneBadByFirstUsePlaysAsSilenceWithAReason) {
