@@ -15,7 +15,7 @@ namespace eng {
 namespace {
 
 constexpr size_t kPage = 4096;
-constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kStep = size_t{2} << 20;  // the region is aligned to it and given back in it
 
 size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
@@ -30,9 +30,9 @@ struct BigBlocks::State {
     size_t inUse = 0;
     mutable std::mutex mutex;
 
-    // Gives whole huge pages inside [from, to) back to the system; they read as zero afterwards.
+    // Gives whole steps inside [from, to) back to the system; they read as zero afterwards.
     void giveBack(size_t from, size_t to) {
-        size_t a = roundUp(from, kHugePage), b = to / kHugePage * kHugePage;
+        size_t a = roundUp(from, kStep), b = to / kStep * kStep;
         if (b > a) madvise(base + a, b - a, MADV_DONTNEED);
     }
 
@@ -97,18 +97,17 @@ struct BigBlocks::State {
 };
 
 BigBlocks::BigBlocks(size_t capacity) : s_(new State) {
-    capacity = roundUp(capacity, kHugePage);
+    capacity = roundUp(capacity, kStep);
     void* raw =
-        mmap(nullptr, capacity + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        mmap(nullptr, capacity + kStep, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (raw == MAP_FAILED) return;
     auto start = reinterpret_cast<std::uintptr_t>(raw);
-    auto aligned = roundUp(start, kHugePage);
+    auto aligned = roundUp(start, kStep);
     if (aligned > start) munmap(raw, aligned - start);
-    if (size_t tail = start + capacity + kHugePage - (aligned + capacity); tail > 0)
+    if (size_t tail = start + capacity + kStep - (aligned + capacity); tail > 0)
         munmap(reinterpret_cast<void*>(aligned + capacity), tail);
     s_->base = reinterpret_cast<char*>(aligned);
     s_->capacity = capacity;
-    madvise(s_->base, capacity, MADV_HUGEPAGE);  // advice: without huge pages it still works
 }
 
 BigBlocks::~BigBlocks() {

@@ -1,11 +1,14 @@
 #pragma once
 // SDL's large allocations (picture pixels, textures of the software renderer, decoded sounds) from
-// one region on transparent huge pages. A 256 x 256 picture is 64 ordinary pages, and SDL touches
-// each of them as it clears or copies them; on the machines we measure, a page's first touch costs
-// a few microseconds, which made a level's four pictures a millisecond and more of faults per
-// copy. From a huge-page region the same memory comes in 2 MB at a time.
+// one region that keeps what is freed. A 256 x 256 picture is 64 pages, and SDL touches each of
+// them as it clears or copies them; a page's first touch costs a few microseconds, so memory the
+// C library hands back to the system and maps again made a level's four pictures a millisecond
+// and more of faults per copy. Here a freed block is reused as it is.
 //
-// Blocks are page-aligned; freed ones are reused (neighbours merged), and whole huge pages that
+// Not on transparent huge pages: asking for them makes a first touch wait while the kernel
+// compacts memory to find one, which stalled start-up by 7 ms and more in one run of three.
+//
+// Blocks are page-aligned; freed ones are reused (neighbours merged), and whole 2 MB steps that
 // fall free go back to the system. Anything smaller than kThreshold, or that does not fit, goes to
 // the C library as before. Thread-safe.
 #include <cstddef>

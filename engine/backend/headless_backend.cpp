@@ -7,8 +7,8 @@ namespace eng {
 std::unique_ptr<HeadlessBackend> HeadlessBackend::create(Engine& e, int width, int height, std::string* error) {
     std::unique_ptr<HeadlessBackend> b(new HeadlessBackend(e));
     // ARGB8888: SDL's software blitters are about six times faster into it than into RGBA32. In
-    // the game the frame's pixels come from the huge-page region (big_blocks.h), like every large
-    // SDL block: a 540 x 960 frame is otherwise 506 page faults at start-up.
+    // the game the frame's pixels come from the region of large blocks (big_blocks.h), like every
+    // large SDL block.
     b->surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (b->surface_) b->renderer_ = SDL_CreateSoftwareRenderer(b->surface_);
     if (!b->renderer_) {

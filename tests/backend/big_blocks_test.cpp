@@ -84,7 +84,7 @@ TEST(BigBlocks, ReallocateKeepsTheContentsAcrossBothAllocators) {
 
 TEST(BigBlocks, ZeroedBlocksAreZeroEvenWhenReused) {
     BigBlocks b(64 << 20);
-    void* p = b.allocate(5 << 20);  // spans whole huge pages, which go back to the system when freed
+    void* p = b.allocate(5 << 20);  // spans whole 2 MB steps, which go back to the system when freed
     std::memset(p, 0xAB, 5 << 20);
     b.release(p);
     void* q = b.allocateZeroed(5, 1 << 20);
