@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Start-up of several builds side by side: each build's wordsight (headless, first run on the
 # privacy screen and returning player on the home screen, data folders kept so their start-up
-# cache serves) and the bare SDL program, round robin, RUNS times each, timed from spawn to exit;
-# medians and the ratios to bare SDL from the same rounds. A busy machine slows all alike, so
-# compare ratios, not times. With COUNT=1 it also counts the first run's instructions under
-# callgrind (repeatable whatever the load).
+# cache serves) and the bare SDL program, round robin, RUNS times each. Two times per run, both
+# from spawn: to the first presented frame (wordsight's WS_TRACE_STARTUP mark, bare SDL's
+# --print-present) and to exit. Medians and the ratios to bare SDL from the same rounds. A busy
+# machine slows all alike, so compare ratios, not times. With COUNT=1 it also counts the first
+# run's instructions under callgrind (repeatable whatever the load).
 # Usage: bench/startup_compare.sh BUILD [BUILD...]   (environment: RUNS=31 COUNT=1)
 #   e.g. bench/startup_compare.sh /tmp/wt-old/build build
 set -euo pipefail
@@ -24,13 +25,33 @@ import os, statistics, subprocess, sys, time
 runs, tmp, bare, builds = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4:]
 null = os.open(os.devnull, os.O_WRONLY)
 def run(cmd):
+    """(seconds to the first presented frame, seconds to exit), both from spawn."""
+    env = dict(os.environ)
+    r, w = os.pipe()
     t = time.perf_counter()
-    pid = os.posix_spawn(cmd[0], cmd, os.environ,
-                         file_actions=[(os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)])
+    spawned = time.time_ns()
+    env["WS_TRACE_STARTUP"] = str(spawned)
+    pid = os.posix_spawn(cmd[0], cmd, env,
+                         file_actions=[(os.POSIX_SPAWN_DUP2, w, 1), (os.POSIX_SPAWN_DUP2, w, 2),
+                                       (os.POSIX_SPAWN_CLOSE, r)])
+    os.close(w)
+    out = b""
+    while chunk := os.read(r, 65536):
+        out += chunk
+    os.close(r)
     _, status = os.waitpid(pid, 0)
+    total = time.perf_counter() - t
     if status != 0:
         sys.exit(f"startup_compare.sh: {' '.join(cmd)} failed ({status})")
-    return time.perf_counter() - t
+    frame = None
+    for line in out.decode(errors="replace").splitlines():
+        if line.startswith("presented "):  # bare SDL: realtime nanoseconds after its first present
+            frame = (int(line.split()[1]) - spawned) * 1e-9
+        elif line.startswith("startup:") and line.endswith("first frame presented"):
+            frame = float(line.split()[1]) * 1e-3  # milliseconds since the spawn given above
+    if frame is None:
+        sys.exit(f"startup_compare.sh: {' '.join(cmd)} reported no presented frame")
+    return frame, total
 cmds = {}
 for i, b in enumerate(builds):
     ws = os.path.join(b, "wordsight")
@@ -42,18 +63,21 @@ for i, b in enumerate(builds):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
     cmds[f"{b} first run"] = [ws, "--headless", "--frames", "1", "--data-dir", first]
     cmds[f"{b} returning"] = [ws, "--headless", "--frames", "1", "--data-dir", back]
-cmds["bare SDL"] = [bare, "--headless"]
+cmds["bare SDL"] = [bare, "--headless", "--print-present"]
 for _ in range(3):  # file cache and start-up caches warm
     for c in cmds.values(): run(c)
 times = {k: [] for k in cmds}
 for _ in range(runs):
     for k, c in cmds.items(): times[k].append(run(c))
-base = statistics.median(times["bare SDL"])
-for k, t in times.items():
-    m = statistics.median(t)
-    # Ratio of each round to that round's bare SDL, then the median: drift hits both alike.
-    rr = statistics.median(a / b for a, b in zip(t, times["bare SDL"]))
-    print(f"{k:52s} {m*1000:6.2f} ms  {m/base:5.2f}x (per-round median {rr:4.2f}x)  min {min(t)*1000:6.2f}")
+for which, label in ((0, "to the first presented frame"), (1, "to exit")):
+    print(f"-- {label}")
+    series = {k: [t[which] for t in v] for k, v in times.items()}
+    base = statistics.median(series["bare SDL"])
+    for k, t in series.items():
+        m = statistics.median(t)
+        # Ratio of each round to that round's bare SDL, then the median: drift hits both alike.
+        rr = statistics.median(a / b for a, b in zip(t, series["bare SDL"]))
+        print(f"{k:52s} {m*1000:6.2f} ms  {m/base:5.2f}x (per-round median {rr:4.2f}x)  min {min(t)*1000:6.2f}")
 if os.environ.get("COUNT") == "1":
     print("== instructions (callgrind, whole process, all threads; first run, cache warm)")
     for k, c in cmds.items():
