@@ -6,10 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <latch>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -281,8 +279,11 @@ __attribute__((target("avx2"))) void fusedWide(const Job& j, int sy0, int sy1, f
 void bilinearRows(const Job& j, int start, int end) {
     const float ratioY = 1.f / (static_cast<float>(j.dh) / static_cast<float>(j.sh - 1));
     // The two source rows last blended along x; consecutive destination rows often share them.
-    std::vector<float> bufA(static_cast<size_t>(j.dw) * 4), bufB(bufA.size());
-    float* rows[2] = {bufA.data(), bufB.data()};
+    // Kept per thread: zeroing two fresh rows a slice cost more than the last short slices take.
+    thread_local std::vector<float> scratch;
+    const size_t rowFloats = static_cast<size_t>(j.dw) * 4;
+    if (scratch.size() < 2 * rowFloats) scratch.resize(2 * rowFloats);
+    float* rows[2] = {scratch.data(), scratch.data() + rowFloats};
     int rowOf[2] = {-1, -1};
     auto fetch = [&](int sy, int keep) -> const float* {
         for (int k = 0; k < 2; ++k)
@@ -331,8 +332,18 @@ void runSlice(const Job& j, RowSlice s) {
         bilinearRows(j, s.start, s.end);
 }
 
-constexpr int kSlicesPerThread = 4;
+// Workers that find nothing to do watch for the next batch this long before they sleep: scalings
+// come in runs (a screen's pictures, one after another) and a sleeping thread takes tens of
+// microseconds to run again.
 constexpr auto kWatch = std::chrono::microseconds(200);
+
+inline void cpuRelax() {
+#if defined(__SSE2__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
 
 // The slices of one scaling. The caller and the workers that join take slices by number until none
 // are left. Workers hold it by shared_ptr: one may still look for a slice after the caller has
@@ -341,23 +352,53 @@ struct Batch {
     const Job* job;
     std::vector<RowSlice> slices;
     std::atomic<int> next{0};
-    int helpers = 0;  // workers that joined; the pool's mutex guards it
+    std::atomic<int> left;  // slices not finished yet
+    int helpers = 0;        // workers that joined; the pool's lock guards it
     int maxHelpers;
-    std::latch done;
     Batch(const Job* j, std::vector<RowSlice> s, int threads)
-        : job(j), slices(std::move(s)), maxHelpers(threads - 1), done(static_cast<std::ptrdiff_t>(slices.size())) {}
+        : job(j), slices(std::move(s)), left(static_cast<int>(slices.size())), maxHelpers(threads - 1) {}
     void work() {
-        for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < static_cast<int>(slices.size());) {
+        const int n = static_cast<int>(slices.size());
+        for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
             runSlice(*job, slices[i]);
-            done.count_down();
+            // The last one out wakes the caller if it went to sleep.
+            if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) left.notify_all();
         }
     }
+    // The caller, its own share done: the last slices are short, so it watches for them to end
+    // rather than sleep (waking again would cost more than they take).
+    void wait() {
+        const auto until = std::chrono::steady_clock::now() + kWatch;
+        for (int spins = 0;; ++spins) {
+            int l = left.load(std::memory_order_acquire);
+            if (l == 0) return;
+            if ((spins & 63) == 63 && std::chrono::steady_clock::now() > until) {
+                for (; l != 0; l = left.load(std::memory_order_acquire)) left.wait(l, std::memory_order_acquire);
+                return;
+            }
+            cpuRelax();
+        }
+    }
+};
+
+// A lock for a few instructions' worth of queue work: workers that take it all at once when a batch
+// arrives spin briefly instead of sleeping in the kernel.
+class SpinLock {
+public:
+    void lock() {
+        while (flag_.exchange(true, std::memory_order_acquire))
+            while (flag_.load(std::memory_order_relaxed)) cpuRelax();
+    }
+    void unlock() { flag_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> flag_{false};
 };
 
 // Workers kept across scalings: starting threads on every call cost as much as a 1024 x 1024 scaling
 // itself. At most one per processor besides the caller, started as calls first need them; joined at
 // exit. As the caller works through its own batch too, a scaling finishes even when every worker is
-// busy with another.
+// busy with another. Handing a batch over makes no system call while the workers are watching.
 class Pool {
 public:
     static Pool& instance() {
@@ -366,72 +407,88 @@ public:
     }
     ~Pool() {
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(lock_);
             stop_ = true;
         }
-        wake_.notify_all();
+        generation_.fetch_add(1);
+        generation_.notify_all();
         for (auto& t : workers_) t.join();
     }
     void run(const Job& j, std::vector<RowSlice> slices, int threads) {
         auto batch = std::make_shared<Batch>(&j, std::move(slices), threads);
-        int wanted = batch->maxHelpers;
         {
-            std::lock_guard lock(mutex_);
-            grow(wanted);
-            queue_.push_back(batch);
-            queued_.store(static_cast<int>(queue_.size()), std::memory_order_relaxed);
-            wanted = std::min(wanted, static_cast<int>(workers_.size()));
+            std::lock_guard guard(growing_);
+            grow(batch->maxHelpers);
         }
-        for (int i = 0; i < wanted; ++i) wake_.notify_one();
+        {
+            std::lock_guard lock(lock_);
+            queue_.push_back(batch);
+        }
+        // Sequentially consistent with the sleepers' count: a worker about to sleep either sees
+        // the new generation or is counted here and woken.
+        generation_.fetch_add(1);
+        // Wake no more than the batch can use: a worker woken for nothing would watch, and keep a
+        // core busy, for a while.
+        for (int k = std::min(sleepers_.load(), batch->maxHelpers); k > 0; --k) generation_.notify_one();
         batch->work();
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(lock_);
             if (auto it = std::find(queue_.begin(), queue_.end(), batch); it != queue_.end()) queue_.erase(it);
-            queued_.store(static_cast<int>(queue_.size()), std::memory_order_relaxed);
         }
-        batch->done.wait();
+        batch->wait();
     }
 
 private:
     void grow(int wanted) {
         const int cap = defaultThreads() - 1;
-        while (static_cast<int>(workers_.size()) < std::min(wanted, cap)) {
+        while (started_.load(std::memory_order_relaxed) < std::min(wanted, cap)) {
             try {
                 workers_.emplace_back([this] { loop(); });
+                started_.fetch_add(1, std::memory_order_relaxed);
             } catch (const std::system_error&) {
                 return;  // no more threads to be had: the callers do the rest
             }
         }
     }
+    std::shared_ptr<Batch> take() {
+        std::lock_guard lock(lock_);
+        if (queue_.empty()) return nullptr;
+        auto b = queue_.front();
+        if (++b->helpers >= b->maxHelpers) queue_.pop_front();
+        return b;
+    }
     void loop() {
         for (;;) {
-            // Scalings come in runs (a screen's pictures, one after another) and a sleeping thread
-            // takes tens of microseconds to run again, so a worker watches for the next batch a
-            // little while before it sleeps.
-            const auto until = std::chrono::steady_clock::now() + kWatch;
-            while (queued_.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until)
-                std::this_thread::yield();
-            std::shared_ptr<Batch> b;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-                if (stop_) return;
-                b = queue_.front();
-                if (++b->helpers >= b->maxHelpers) {
-                    queue_.pop_front();
-                    queued_.store(static_cast<int>(queue_.size()), std::memory_order_relaxed);
-                }
+            unsigned seen = generation_.load();
+            if (auto b = take()) {
+                b->work();
+                continue;
             }
-            b->work();
+            {
+                std::lock_guard lock(lock_);
+                if (stop_) return;
+            }
+            const auto until = std::chrono::steady_clock::now() + kWatch;
+            for (int spins = 0; generation_.load(std::memory_order_relaxed) == seen; ++spins) {
+                if ((spins & 63) == 63 && std::chrono::steady_clock::now() > until) {
+                    sleepers_.fetch_add(1);
+                    generation_.wait(seen);
+                    sleepers_.fetch_sub(1);
+                    break;
+                }
+                cpuRelax();
+            }
         }
     }
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
+    SpinLock lock_;  // guards queue_ and stop_
     std::deque<std::shared_ptr<Batch>> queue_;
-    std::atomic<int> queued_{0};  // queue_.size(), for the watch before sleeping
-    std::vector<std::thread> workers_;
     bool stop_ = false;
+    std::atomic<unsigned> generation_{0};  // moves on with every batch queued, and at exit
+    std::atomic<int> sleepers_{0};
+    std::mutex growing_;  // guards workers_
+    std::atomic<int> started_{0};
+    std::vector<std::thread> workers_;
 };
 
 bool fail(std::string* error, const char* what) {
@@ -456,6 +513,22 @@ std::vector<RowSlice> rowSlices(int newHeight, int parts) {
     int slice = newHeight / n;
     for (int i = 0; i < n - 1; ++i) out.push_back({i * slice, (i + 1) * slice});
     out.push_back({(n - 1) * slice, newHeight});
+    return out;
+}
+
+std::vector<RowSlice> workSlices(int newWidth, int newHeight, int threads) {
+    std::vector<RowSlice> out;
+    if (newHeight <= 0) return out;
+    const int n = std::max(threads, 1);
+    // Small slices cost a little each (a slice blends its first source rows afresh), so none is
+    // under ~8 K pixels unless the picture is.
+    const int minRows = std::max(1, 8192 / std::max(newWidth, 1));
+    for (int y = 0; y < newHeight;) {
+        int rows = std::max(minRows, (newHeight - y + 2 * n - 1) / (2 * n));
+        if (newHeight - y - rows < minRows) rows = newHeight - y;  // no scrap after the last
+        out.push_back({y, y + rows});
+        y += rows;
+    }
     return out;
 }
 
@@ -501,9 +574,7 @@ bool scale(ConstPixelsRef src, PixelsRef dst, Filter filter, Options opt, std::s
         runSlice(j, {0, j.dh});
         return true;
     }
-    // Several slices a thread: whoever is free takes the next, so a worker woken late, or a core
-    // taken by another program, holds up no more than a slice.
-    Pool::instance().run(j, rowSlices(j.dh, threads * kSlicesPerThread), threads);
+    Pool::instance().run(j, workSlices(j.dw, j.dh, threads), threads);
     return true;
 }
 

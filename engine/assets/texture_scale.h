@@ -61,9 +61,14 @@ struct RowSlice {
     bool operator==(const RowSlice&) const = default;
 };
 // How `newHeight` rows are cut into `parts` slices (capped at newHeight): parts - 1 equal slices of
-// newHeight / parts rows, the remainder last. A scaling cuts a few slices per thread; each thread,
-// the caller among them, takes the next slice left until none are.
+// newHeight / parts rows, the remainder last.
 std::vector<RowSlice> rowSlices(int newHeight, int parts);
+// The slices a scaling with `threads` threads hands out, in order: each thread, the caller among
+// them, takes the next one left until none are. Each is half an equal share of the rows still left,
+// so the first are long and the last short: a thread that starts late, or a core taken by another
+// program, holds up the end by no more than a short slice. None is under ~8 K pixels unless the
+// picture is, and the last takes any scrap left.
+std::vector<RowSlice> workSlices(int newWidth, int newHeight, int threads);
 // The processor count the default (threads = 0) uses.
 int defaultThreads();
 

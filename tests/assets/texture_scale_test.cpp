@@ -135,6 +135,41 @@ TEST(TextureScale, RowsAreCutIntoEqualWorkerSlicesAndTheRestForTheCaller) {
     EXPECT_TRUE(eng::texscale::rowSlices(0, 4).empty());
 }
 
+// The slices a scaling hands out cover every row once, in order, each half a share of what is left
+// (long first, short last), none under ~8 K pixels unless the picture is, and no scrap at the end.
+TEST(TextureScale, WorkSlicesCoverTheRowsOnceShrinkingTowardsTheEnd) {
+    struct C {
+        int w, h, threads;
+    };
+    for (C c : {C{1024, 1024, 8}, C{1024, 1024, 1}, C{300, 300, 15}, C{4096, 7, 4}, C{3, 5000, 2}, C{1024, 1, 8},
+                C{100000, 3, 8}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + ", " + std::to_string(c.threads) + " threads");
+        auto s = eng::texscale::workSlices(c.w, c.h, c.threads);
+        ASSERT_FALSE(s.empty());
+        const int minRows = std::max(1, 8192 / c.w);
+        int y = 0;
+        for (size_t i = 0; i < s.size(); ++i) {
+            ASSERT_EQ(s[i].start, y);
+            const int rows = s[i].end - s[i].start, left = c.h - y;
+            ASSERT_GT(rows, 0);
+            int want = std::max(minRows, (left + 2 * c.threads - 1) / (2 * c.threads));
+            if (left - want < minRows) want = left;
+            EXPECT_EQ(rows, want);
+            if (i > 0 && i + 1 < s.size()) {
+                EXPECT_LE(rows, s[i - 1].end - s[i - 1].start);
+            }
+            y = s[i].end;
+        }
+        EXPECT_EQ(y, c.h);
+    }
+    // 1024 rows for 8 threads: 64 first, 8 to 15 (about one 8 K-pixel slice) last.
+    auto s = eng::texscale::workSlices(1024, 1024, 8);
+    EXPECT_EQ(s.front(), (eng::texscale::RowSlice{0, 64}));
+    EXPECT_GE(s.back().end - s.back().start, 8);
+    EXPECT_LT(s.back().end - s.back().start, 16);
+    EXPECT_TRUE(eng::texscale::workSlices(10, 0, 4).empty());
+}
+
 TEST(TextureScale, TwoScalingsAtOnceEachGetTheirOwnPixels) {
     auto a = fixture(64, 48, 1), b = fixture(37, 91, 2);
     auto wantA = eng::texscale::scale({a.data(), 64, 48}, 200, 150, Filter::Bilinear, {.threads = 1});
