@@ -49,8 +49,12 @@ struct GameHooks {
     // Called once the content folder and settings are known, before the backend starts: work that
     // needs neither (reading layout files) can begin on a worker meanwhile.
     std::function<void(const Options&)> prepare;
-    // Builds every screen of the game into the engine's scene; false means it could not.
+    // Builds the game into the engine's scene, at least what the first frame shows; false means it
+    // could not.
     std::function<bool(eng::Engine&, const Options&)> buildScene;
+    // Builds whatever buildScene left for later: called once the first frame is shown, or at once
+    // when a script or the autoplay may reach any screen from the first frame on.
+    std::function<bool()> completeScene;
     // Called once, after the first frame is shown: start-up work that can wait until then.
     std::function<void()> firstFrameShown;
     // Name of the screen on top of the game's screen stack (script command expect-top).

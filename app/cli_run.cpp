@@ -167,13 +167,21 @@ int runProgram(const Options& given) {
             buildDemoScene(engine);
         }
         eng::startup::mark("scene built");
+        const bool game = hooks.buildScene && !o.demo;
+        auto completeScene = [&] {
+            if (game && hooks.completeScene) hooks.completeScene();
+        };
+        // A script or the autoplay may tap any screen on the first frame: give them the whole scene.
+        if (code == 0 && (runner || o.autoplay > 0)) completeScene();
         if (code == 0 && o.autoplay > 0) hooks.autoplay(o.autoplay);
-        // Before each frame: once the first has been shown, the game's deferred start-up work.
+        // Before each frame: once the first has been shown, the rest of the scene and the game's
+        // deferred start-up work.
         bool shown = false;
         auto beforeFrame = [&] {
             if (shown || engine.time().frameCount == 0) return;
             shown = true;
-            if (hooks.firstFrameShown && !o.demo) hooks.firstFrameShown();
+            completeScene();
+            if (hooks.firstFrameShown && game) hooks.firstFrameShown();
         };
 
         if (code == 0) {
@@ -204,7 +212,10 @@ int runProgram(const Options& given) {
                 code = 1;
             }
         }
-        if (o.dumpTree) std::fputs(eng::ui::dumpScene(engine).c_str(), stdout);
+        if (o.dumpTree) {
+            completeScene();  // the whole tree, even of a run that ended on its first frame
+            std::fputs(eng::ui::dumpScene(engine).c_str(), stdout);
+        }
         engine.quit();
         // The UI (and its renderer) goes before the window it draws into.
     }

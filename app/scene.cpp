@@ -169,6 +169,16 @@ private:
     bool done_ = false;
 };
 
+namespace {
+
+// The screens buildGameScene leaves for after the first frame; empty once they are built.
+std::function<void()>& laterScreens() {
+    static std::function<void()> build;
+    return build;
+}
+
+}  // namespace
+
 bool buildGameScene(Engine& e, const Options& options) {
     registerLayoutTypes();
     std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
@@ -219,20 +229,14 @@ bool buildGameScene(Engine& e, const Options& options) {
     ui->UICanvas = canvasObj;
     ui->escClip = Resources::loadAudioClip("Sounds/back");
 
-    // Screens, bottom to top.
+    // Screens, bottom to top. The first frame shows the home screen or, on a first run, the privacy
+    // screen over it: those are built now; the others once that frame is on screen (see
+    // completeGameScene), in their places between these.
     ui->homeScreen = buildHomeScreen(canvasObj);
-    buildGameScreen(canvasObj);
-    buildEpisodeScreens(canvasObj, *ui);
-    buildHintDialogs(canvasObj, *ui);
-    buildRatingPrompts(canvasObj, services, *ui);
-    buildSettingsScreens(canvasObj, *ui);
-    buildLanguageScreen(canvasObj, *ui);
     auto privacyAccepted = std::make_shared<com::Tarvix::GameEvents::GameEvent>("PrivacyAccepted");
     Object* forcedPrivacy = buildForcedPrivacyScreen(canvasObj, privacyAccepted);
-    ui->privacyPolicyScreen = buildPrivacyPolicyScreen(canvasObj);
     // One list for the more-games screen and the start-up that overwrites it from remote data.
     auto crosspromo = CrosspromoAsset::Load();
-    buildShareScreens(canvasObj, *ui, crosspromo);
     buildFadeOverlay(canvasObj);
     instantiateLayout("Prefabs/UIScreens/NoticeBanner", canvasObj);  // saved-game notices, over every screen
     buildPlatformServices(services, options, privacyAccepted);
@@ -245,7 +249,43 @@ bool buildGameScene(Engine& e, const Options& options) {
     wiring.crosspromo = crosspromo;
     wiring.levels = LevelInfo::Load(1);
     buildFirstStart(nullptr, wiring);
+
+    Ref<Object> canvasRef(canvasObj), homeRef(ui->homeScreen), privacyRef(forcedPrivacy), servicesRef(services);
+    laterScreens() = [=] {
+        Object* canvas = canvasRef.get();
+        UIController* controller = UIController::Instance();
+        if (!canvas || !controller) return;
+        // Builds a group of screens (appended to the canvas) and moves them to just above `below`.
+        auto placed = [canvas](Object* below, const std::function<void()>& build) {
+            const size_t first = canvas->children().size();
+            build();
+            int at = below ? below->siblingIndex() + 1 : static_cast<int>(first);
+            std::vector<Object*> added;
+            for (size_t i = first; i < canvas->children().size(); ++i) added.push_back(canvas->children()[i].get());
+            for (Object* o : added) o->setSiblingIndex(at++);
+        };
+        placed(homeRef.get(), [&] {
+            buildGameScreen(canvas);
+            buildEpisodeScreens(canvas, *controller);
+            buildHintDialogs(canvas, *controller);
+            buildRatingPrompts(canvas, servicesRef.get(), *controller);
+            buildSettingsScreens(canvas, *controller);
+            buildLanguageScreen(canvas, *controller);
+        });
+        placed(privacyRef.get(), [&] {
+            controller->privacyPolicyScreen = buildPrivacyPolicyScreen(canvas);
+            buildShareScreens(canvas, *controller, crosspromo);
+        });
+    };
     e.markDirty();
+    return true;
+}
+
+bool completeGameScene() {
+    auto build = std::move(laterScreens());
+    laterScreens() = nullptr;
+    if (!build) return false;
+    build();
     return true;
 }
 
@@ -260,7 +300,12 @@ namespace {
 // SDL starts.
 const std::vector<std::string>& sceneLayoutFiles() {
     static const std::vector<std::string> paths = {
+        // The first frame's
         "Prefabs/UIScreens/HomeScreen",
+        "Prefabs/UIScreens/ForcedPrivacyPolicy",
+        "Prefabs/UIScreens/FadeOverlay",
+        "Prefabs/UIScreens/NoticeBanner",
+        // and the rest of the scene's, built once that frame is shown
         "Prefabs/UIScreens/GameScreen",
         "Prefabs/UIScreens/LevelComplete",
         "Prefabs/Items/LetterTile",
@@ -275,12 +320,9 @@ const std::vector<std::string>& sceneLayoutFiles() {
         "Prefabs/UIScreens/QuitGame",
         "Prefabs/UIScreens/CommonPopup",
         "Prefabs/UIScreens/SelectLanguage",
-        "Prefabs/UIScreens/ForcedPrivacyPolicy",
         "Prefabs/UIScreens/PrivacyPolicy",
         "Prefabs/UIScreens/MoreGames",
         "Prefabs/UIScreens/SharePanel",
-        "Prefabs/UIScreens/FadeOverlay",
-        "Prefabs/UIScreens/NoticeBanner",
     };
     return paths;
 }
@@ -314,6 +356,7 @@ void registerGame() {
     };
     hooks.firstFrameShown = [] { prebuildLayouts(laterLayoutFiles()); };
     hooks.buildScene = buildGameScene;
+    hooks.completeScene = completeGameScene;
     hooks.topOfStack = [] { return UIController::TopOfStack(); };
     hooks.autoplay = startAutoplay;
 }

@@ -14,8 +14,11 @@ struct Options;
 // Fills gameHooks() so main runs the game rather than the demo.
 void registerGame();
 
-// Builds every screen and service into the engine's scene. `dataDir` receives the analytics file.
+// Builds the services and the screens the first frame shows into the engine's scene. `dataDir`
+// receives the analytics file.
 bool buildGameScene(eng::Engine& e, const Options& options);
+// Builds the other screens, in their places; false when there is nothing left to build.
+bool completeGameScene();
 
 // Solves levels by tapping tiles as a player would, then ends the run; see AutoPlayer.
 void startAutoplay(int levels);

@@ -67,6 +67,7 @@ TEST_F(TextFit, EveryTaggedLabelHoldsItsTextInEveryLanguage) {
     options.dataDir = dir.string();
     ASSERT_TRUE(ws::app::gameHooks().buildScene);
     ASSERT_TRUE(ws::app::gameHooks().buildScene(engine, options));
+    ASSERT_TRUE(ws::app::gameHooks().completeScene && ws::app::gameHooks().completeScene());
 
     std::map<std::string, std::map<std::string, std::string>> tables;
     for (const char* code : kLanguages) {
