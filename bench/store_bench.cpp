@@ -1,8 +1,12 @@
-// Cost of the key-value store on the frame: a cached read, and a write plus its end-of-frame commit.
+// Cost of the key-value store on the frame: a cached read, and a write plus its end-of-frame commit;
+// and on the main thread at start-up and exit: open() before the first frame, close() at exit.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -58,5 +62,58 @@ void BM_IdleFrame(benchmark::State& state) {
     for (auto _ : state) e.step(1.0 / 60);
 }
 BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
+
+// One session as the game has it: open, a first frame that commits a few keys, exit. Counters give
+// the median open() and close() in milliseconds (wall time on the calling thread, which is the
+// main thread in the game). range(0): 0 a first run (no data folder yet), 1 a returning player
+// whose first frame changes a key, 2 one whose first frame writes only what the store holds.
+void BM_SessionOpenAndClose(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    eng::Log::setEcho(false);
+    const int kind = static_cast<int>(state.range(0));
+    std::string tmpl = (fs::temp_directory_path() / "ws-store-session-XXXXXX").string();
+    const std::string root = mkdtemp(tmpl.data()) ? tmpl : std::string{};
+    const std::string dir = root + "/wordsight";
+    auto firstFrame = [&](int session) {
+        eng::Engine e;
+        auto& prefs = eng::KeyValueStore::prefs();
+        for (int i = 0; i < 40; ++i) prefs.setInt("key" + std::to_string(i), i);
+        prefs.setString("currentLangCode", "en");
+        if (kind == 1) prefs.setInt("sessions", session);
+        e.step(1.0 / 60);
+    };
+    if (kind != 0) {  // earlier sessions left a store and its backup
+        eng::KeyValueStore::open(dir);
+        firstFrame(0);
+        eng::KeyValueStore::close();
+    }
+    std::vector<double> opens, closes;
+    int session = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (kind == 0) fs::remove_all(dir);
+        state.ResumeTiming();
+        auto t0 = Clock::now();
+        eng::KeyValueStore::open(dir);
+        auto t1 = Clock::now();
+        state.PauseTiming();
+        firstFrame(session++);
+        state.ResumeTiming();
+        auto t2 = Clock::now();
+        eng::KeyValueStore::close();
+        auto t3 = Clock::now();
+        opens.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        closes.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+    }
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["open_ms"] = median(opens);
+    state.counters["close_ms"] = median(closes);
+    fs::remove_all(root);
+}
+BENCHMARK(BM_SessionOpenAndClose)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,11 @@ constexpr int kCloseBusyMs = 250;
 // A lock is tried again at the next frame end; an idle loop is woken for it this soon.
 constexpr double kLockRetrySeconds = 0.1;
 constexpr int kBackupPagesPerStep = 8;
+// A log longer than this is taken into the file at close after all: the next open reads the whole
+// log, 3-4 us a page (a commit adds two or more).
+constexpr int kLogPagesLeftAtClose = 64;
+// What SQLite's own automatic checkpoint does, at a commit that leaves the log this long.
+constexpr int kCheckpointPages = 1000;
 
 std::unique_ptr<KeyValueStore>& currentStore() {
     static std::unique_ptr<KeyValueStore> store;
@@ -76,6 +82,19 @@ bool isDamage(int rc) {
     rc &= 0xff;
     return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT || rc == SQLITE_SCHEMA ||
            rc == SQLITE_ERROR;
+}
+
+// The generation a database file was last committed at (its user_version), read from its header
+// alone: none when it is missing or not a database.
+std::optional<std::int64_t> generationOf(const std::string& file) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return std::nullopt;
+    unsigned char h[100];
+    const bool whole = std::fread(h, 1, sizeof h, f) == sizeof h;
+    std::fclose(f);
+    if (!whole || std::memcmp(h, "SQLite format 3", 16) != 0) return std::nullopt;
+    return static_cast<std::int64_t>(std::uint32_t{h[60]} << 24 | std::uint32_t{h[61]} << 16 |
+                                     std::uint32_t{h[62]} << 8 | std::uint32_t{h[63]});
 }
 
 std::string timestamp() {
@@ -140,6 +159,7 @@ KeyValueStore::~KeyValueStore() {
     retryEngine_ = nullptr;                                                  // a last try whatever the schedule
     commit();
     abandonBackup();
+    if (db_ && logPages_ > kLogPagesLeftAtClose) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     closeDb();
 }
 
@@ -192,6 +212,13 @@ void KeyValueStore::openFile() {
         if (ok) recovery_ = restored ? Recovery::Restored : Recovery::StartedAfresh;
     }
     if (ok) {
+        backupGeneration_ = generationOf(backupPath());
+        if (backupGeneration_ && *backupGeneration_ > generation_ && restoreNewerBackup()) {
+            ok = tryOpen(error, damaged, rc, &values_, kOpenBusyMs);
+            backupGeneration_ = generationOf(backupPath());
+        }
+    }
+    if (ok) {
         loaded_ = true;
         takeInUnsaved();
         // A first backup as soon as there is something worth keeping.
@@ -201,6 +228,7 @@ void KeyValueStore::openFile() {
     // Not writable now (a read-only folder, a full disk, another program's lock): what is saved is
     // still played, and the changes wait until the file can take them.
     const Trouble why = troubleOf(rc, path_);
+    backupGeneration_ = generationOf(backupPath());
     loaded_ = openReadOnly(values_);
     takeInUnsaved();
     setTrouble(why, error);
@@ -259,6 +287,10 @@ bool KeyValueStore::tryOpen(std::string& error, bool& damaged, int& rc, Values* 
     rc = sqlite3_exec(db_, mode == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", nullptr, nullptr,
                       nullptr);
     if (rc != SQLITE_OK) return fail(rc, "synchronous mode");
+    std::string generation;
+    rc = queryText(db_, "PRAGMA user_version", generation);
+    if (rc != SQLITE_OK) return fail(rc, "generation");
+    generation_ = std::strtoll(generation.c_str(), nullptr, 10);
 
     if (rows) {
         rows->clear();
@@ -293,6 +325,21 @@ bool KeyValueStore::tryOpen(std::string& error, bool& damaged, int& rc, Values* 
     if (rc != SQLITE_OK) return fail(rc, "prepare");
     // Frames never wait for another program's lock: a busy commit is tried again at the next frame end.
     sqlite3_busy_timeout(db_, 0);
+    // Closing leaves the log as it is, to be read at the next open: the checkpoint SQLite runs at
+    // close cost exit two syncs, and the next start a new log (one more sync before the first frame).
+    // Committed pages are as safe in the log as in the file. The log is taken into the file by a
+    // worker after each backup, and at close only when it is long. A file that failed to open is
+    // closed the old way, its log taken in.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    logPages_ = 0;
+    sqlite3_wal_hook(
+        db_,
+        [](void* self, sqlite3* db, const char*, int pages) {
+            static_cast<KeyValueStore*>(self)->logPages_ = pages;
+            if (pages >= kCheckpointPages) sqlite3_wal_checkpoint(db, nullptr);
+            return SQLITE_OK;
+        },
+        this);
     rc = SQLITE_OK;
     return true;
 }
@@ -369,12 +416,7 @@ bool KeyValueStore::restoreFromBackup(const std::string& reason) {
     std::error_code ec;
     bool sound = false;
     if (fs::exists(bak, ec)) {
-        sqlite3* db = nullptr;
-        std::string check;
-        sound = sqlite3_open_v2(bak.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
-                queryText(db, "PRAGMA quick_check", check) == SQLITE_OK && check == "ok" &&
-                sqlite3_exec(db, "SELECT count(*) FROM prefs", nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (db) sqlite3_close_v2(db);
+        sound = backupSound();
         if (!sound) Log::warning("Store backup " + bak + " is damaged as well and cannot be restored");
     }
     if (sound) {
@@ -397,6 +439,30 @@ bool KeyValueStore::restoreFromBackup(const std::string& reason) {
     return sound;
 }
 
+bool KeyValueStore::backupSound() const {
+    sqlite3* db = nullptr;
+    std::string check;
+    const bool sound =
+        sqlite3_open_v2(backupPath().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+        queryText(db, "PRAGMA quick_check", check) == SQLITE_OK && check == "ok" &&
+        sqlite3_exec(db, "SELECT count(*) FROM prefs", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (db) sqlite3_close_v2(db);
+    return sound;
+}
+
+// The file opened soundly but is behind its backup: commits the backup holds are missing from it,
+// which is what a lost or damaged log beside the file leaves (SQLite reads such a log only up to its
+// first bad page, silently). The backup is the later data. A backup that is not sound is no better,
+// and the file is kept.
+bool KeyValueStore::restoreNewerBackup() {
+    if (!backupSound()) return false;
+    Log::warning("Store file " + path_ + " holds fewer commits than its backup (generation " +
+                 std::to_string(generation_) + " against " + std::to_string(*backupGeneration_) +
+                 "): the log beside it was lost");
+    recovery_ = restoreFromBackup("behind its backup") ? Recovery::Restored : Recovery::StartedAfresh;
+    return true;
+}
+
 // --- values ---
 
 int KeyValueStore::getInt(std::string_view key, int def) const {
@@ -415,13 +481,19 @@ std::string KeyValueStore::getString(std::string_view key, const std::string& de
 
 bool KeyValueStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
+// A value the store holds already is on disk or about to be: writing it again would only cost a
+// commit, and a backup at exit.
 void KeyValueStore::setInt(std::string_view key, int value) {
+    if (auto it = values_.find(key); it != values_.end())
+        if (auto* v = std::get_if<std::int64_t>(&it->second); v && *v == value) return;
     values_.insert_or_assign(std::string(key), static_cast<std::int64_t>(value));
     pending_.insert_or_assign(std::string(key), static_cast<std::int64_t>(value));
     written();
 }
 
 void KeyValueStore::setString(std::string_view key, std::string_view value) {
+    if (auto it = values_.find(key); it != values_.end())
+        if (auto* v = std::get_if<std::string>(&it->second); v && *v == value) return;
     values_.insert_or_assign(std::string(key), std::string(value));
     pending_.insert_or_assign(std::string(key), std::string(value));
     written();
@@ -553,6 +625,10 @@ void KeyValueStore::commit() {
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
     }
+    // user_version is a signed 32-bit field; at its end the count stays put (no one commits that often).
+    const std::int64_t next = generation_ < 0x7fffffff ? generation_ + 1 : generation_;
+    if (ok(rc))
+        rc = sqlite3_exec(db_, ("PRAGMA user_version=" + std::to_string(next)).c_str(), nullptr, nullptr, nullptr);
     if (ok(rc)) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (!ok(rc)) {
         std::string msg = sqlite3_errmsg(db_);
@@ -563,7 +639,7 @@ void KeyValueStore::commit() {
     }
     pending_.clear();
     clearPending_ = false;
-    changedSinceBackup_ = true;
+    generation_ = next;
     if (unsavedDirty_ || fs::exists(unsavedPath())) {
         std::error_code ec;
         fs::remove(unsavedPath(), ec);
@@ -649,9 +725,11 @@ void KeyValueStore::backupSoon() {
 
 bool KeyValueStore::backupNow() {
     if (path_.empty() || !db_) return false;
-    if (!backupRunning() && !changedSinceBackup_ && fs::exists(backupPath())) return true;  // still current
-    backupWanted_ = true;
     commit();
+    // Still current: it was taken at the generation the file is at.
+    if (!backupRunning() && !hasPendingWrites() && backupGeneration_ == generation_ && fs::exists(backupPath()))
+        return true;
+    backupWanted_ = true;
     for (int guard = 0; guard < 100000 && backupRunning(); ++guard) {
         if (hasPendingWrites()) break;  // cannot be whole
         if (backupPhase_ == BackupPhase::Writing && backupWorker_.joinable()) backupWorker_.join();
@@ -672,6 +750,13 @@ void KeyValueStore::abandonBackup() {
 // Writes a copy held in memory as the backup file: made whole and synced beside the old one, checked,
 // then renamed over it. Runs on a worker thread (the frame never waits for the disk); owns `copy`.
 std::string KeyValueStore::writeBackupFile(sqlite3* copy, const std::string& target) {
+    // The copy is checked where it is, in memory; the file is then checked to hold exactly its bytes
+    // (reopening the file to check it again was a third of the time the backup took at exit).
+    std::string check;
+    if (queryText(copy, "PRAGMA quick_check", check) != SQLITE_OK || check != "ok") {
+        sqlite3_close_v2(copy);
+        return "the copy failed its check";
+    }
     sqlite3_int64 size = 0;
     unsigned char* bytes = sqlite3_serialize(copy, "main", &size, 0);
     sqlite3_close_v2(copy);
@@ -682,27 +767,26 @@ std::string KeyValueStore::writeBackupFile(sqlite3* copy, const std::string& tar
     // A file that opens without a write-ahead log: reading it never needs files beside it.
     bytes[18] = bytes[19] = 1;
     const std::string tmp = target + ".tmp";
+    const auto n = static_cast<size_t>(size);
     std::string why;
     {
         std::FILE* f = std::fopen(tmp.c_str(), "wb");
         if (!f) {
             why = "cannot create " + tmp;
         } else {
-            if (std::fwrite(bytes, 1, static_cast<size_t>(size), f) != static_cast<size_t>(size) ||
-                std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0)
+            if (std::fwrite(bytes, 1, n, f) != n || std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0)
                 why = "cannot write " + tmp;
             std::fclose(f);
         }
     }
-    sqlite3_free(bytes);
     if (why.empty()) {
-        sqlite3* db = nullptr;
-        std::string check;
-        if (sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
-            queryText(db, "PRAGMA quick_check", check) != SQLITE_OK || check != "ok")
-            why = "the copy failed its check";
-        if (db) sqlite3_close_v2(db);
+        std::string back(n + 1, '\0');
+        std::FILE* f = std::fopen(tmp.c_str(), "rb");
+        const size_t got = f ? std::fread(back.data(), 1, n + 1, f) : 0;
+        if (f) std::fclose(f);
+        if (got != n || std::memcmp(back.data(), bytes, n) != 0) why = "the copy failed its check";
     }
+    sqlite3_free(bytes);
     std::error_code ec;
     if (why.empty()) {
         fs::rename(tmp, target, ec);
@@ -710,6 +794,20 @@ std::string KeyValueStore::writeBackupFile(sqlite3* copy, const std::string& tar
     }
     if (!why.empty()) fs::remove(tmp, ec);
     return why;
+}
+
+// Takes the log into the file, through a connection of the worker's own, beside the store's (which
+// may commit meanwhile: a passive checkpoint copies what it can without holding it up). Keeps the
+// log that the next open reads short, without syncs on the main thread.
+void KeyValueStore::checkpointLog(const std::string& file) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // A first read finds the file in WAL mode and opens its log; until then there is none to take in.
+        if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK)
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    sqlite3_close_v2(db);
 }
 
 // One frame end's share of the backup: the store's pages are copied into memory with SQLite's online
@@ -730,7 +828,8 @@ void KeyValueStore::stepBackup(double budgetSeconds) {
         if (!backupDone_.load()) return more(0.01);
         if (backupWorker_.joinable()) backupWorker_.join();
         backupPhase_ = BackupPhase::Idle;
-        if (!backupResult_.empty()) giveUp(backupResult_);
+        if (!backupResult_.empty()) return giveUp(backupResult_);
+        backupGeneration_ = copyGeneration_;
         return;
     }
     if (!db_ || hasPendingWrites()) return;
@@ -744,7 +843,6 @@ void KeyValueStore::stepBackup(double budgetSeconds) {
         backup_ = sqlite3_backup_init(backupDest_, "main", db_, "main");
         if (!backup_) return giveUp(sqlite3_errmsg(backupDest_));
         backupWanted_ = false;
-        changedSinceBackup_ = false;  // changes from now on are copied along, or call for a new one
         backupPhase_ = BackupPhase::Copy;
     }
     int rc = SQLITE_OK;
@@ -756,6 +854,8 @@ void KeyValueStore::stepBackup(double budgetSeconds) {
     rc = sqlite3_backup_finish(backup_);
     backup_ = nullptr;
     if (rc != SQLITE_OK) return giveUp(sqlite3_errmsg(backupDest_));
+    // Changes made through this connection meanwhile were copied along: the copy is the file as it is.
+    copyGeneration_ = generation_;
     sqlite3* copy = backupDest_;
     backupDest_ = nullptr;
     backupDone_ = false;
@@ -765,8 +865,9 @@ void KeyValueStore::stepBackup(double budgetSeconds) {
         backupDone_ = true;
         backupWorker_ = std::thread([] {});
     } else {
-        backupWorker_ = std::thread([this, copy, target = backupPath()] {
+        backupWorker_ = std::thread([this, copy, target = backupPath(), file = path_] {
             backupResult_ = writeBackupFile(copy, target);
+            if (backupResult_.empty()) checkpointLog(file);
             backupDone_ = true;
         });
     }

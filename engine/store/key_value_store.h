@@ -12,17 +12,21 @@
 // loses nothing. A store that cannot be written at open is still read, read-only.
 //
 // A last-good copy, `prefs.sqlite.bak`, is taken at quiet moments (backupSoon() after a level, and at
-// close): the pages are copied into memory a few per frame end with SQLite's online backup, and a
-// worker writes the copy, checks it and only then puts it in place of the last one. A
-// store file that is not a database or fails its check is set aside as
-// `prefs.sqlite.damaged-<timestamp>` and the backup restored in its place, or, without one, a fresh
-// store started; recovery() says which. The game never refuses to start.
+// close when the data changed since the last one): the pages are copied into memory a few per frame
+// end with SQLite's online backup, and a worker writes the copy, checks it and only then puts it in
+// place of the last one. Every commit counts up the file's generation (its user_version), which the
+// copy carries along: a backup whose generation is the file's holds what the file holds. A store file
+// that is not a database or fails its check is set aside as `prefs.sqlite.damaged-<timestamp>` and
+// the backup restored in its place, or, without one, a fresh store started; so is a file behind its
+// backup (the log beside it, which holds the last commits, was lost); recovery() says which. The game
+// never refuses to start.
 //
 // Main thread only.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -100,7 +104,8 @@ public:
     std::string backupPath() const { return path_ + ".bak"; }
     // Asks for a backup, carried out at the ends of the next frames (at once without a frame loop).
     void backupSoon();
-    // Completes a backup now (at exit). False when there is nothing to back up or it failed.
+    // Completes a backup now (at exit), unless the last one still holds the data. False when there is
+    // nothing to back up or it failed.
     bool backupNow();
     bool backupRunning() const { return backupWanted_ || backupPhase_ != BackupPhase::Idle; }
 
@@ -120,6 +125,8 @@ private:
     bool tryOpen(std::string& error, bool& damaged, int& rc, Values* rows, int busyMs);
     bool openReadOnly(Values& rows);
     bool restoreFromBackup(const std::string& reason);
+    bool backupSound() const;
+    bool restoreNewerBackup();
     void closeDb();
     void setAside(const std::string& reason);
     void written();  // after a change to the in-memory copy
@@ -132,6 +139,7 @@ private:
     void stepBackup(double budgetSeconds);
     void abandonBackup();
     static std::string writeBackupFile(sqlite3* copy, const std::string& target);
+    static void checkpointLog(const std::string& file);
     std::string unsavedPath() const { return path_ + ".unsaved"; }
     void writeUnsaved();
     void takeInUnsaved();
@@ -163,7 +171,12 @@ private:
     std::thread backupWorker_;
     std::atomic<bool> backupDone_{false};
     std::string backupResult_;  // the worker's: "" or why the backup failed
-    bool changedSinceBackup_ = false;
+    // Commits made to the file so far (its user_version), and what the backup file was taken at
+    // (none: no backup, or one whose header cannot be read).
+    std::int64_t generation_ = 0;
+    std::optional<std::int64_t> backupGeneration_;
+    std::int64_t copyGeneration_ = 0;  // of the copy the worker is writing
+    int logPages_ = 0;                 // in the log beside the file, after the last commit
 
     Engine* hookedEngine_ = nullptr;
     std::weak_ptr<Hook> hook_;

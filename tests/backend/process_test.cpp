@@ -144,11 +144,12 @@ TEST_F(Process, HeadlessStopsOnCtrlCAndSigterm) {
         auto r =
             stopWith(c.sig, {"--headless", "--data-dir", data().string(), "--script", script("wait 86400s\n")}, env());
         EXPECT_EQ(r.code, c.code) << r.err;
-        // The normal way out: the store closed, no script error for the wait cut short.
+        // The normal way out: the store closed (its exit backup taken; the log is left for the next
+        // start), no script error for the wait cut short.
         EXPECT_EQ(r.err.find("script:"), std::string::npos) << r.err;
         EXPECT_NE(log().find("stopping: "), std::string::npos);
         EXPECT_FALSE(fs::exists(data() / "prefs.sqlite-journal"));
-        EXPECT_FALSE(fs::exists(data() / "prefs.sqlite-wal") && fs::file_size(data() / "prefs.sqlite-wal") > 0);
+        EXPECT_TRUE(fs::exists(data() / "prefs.sqlite.bak"));
     }
 }
 

@@ -308,6 +308,36 @@ expect-text Canvas/GameScreen/Header/Title Level 5
     EXPECT_EQ(savedLevel(), 5);
 }
 
+// The store leaves its last commits in the log beside the file at exit; a log lost between two
+// runs would silently take the player back to what the file alone holds. The backup taken at exit
+// holds them, and the file is found behind it.
+TEST_F(Durability, AStoreThatLostItsLogIsRestoredFromItsNewerBackupAndThePlayerIsTold) {
+    seed(1, 2);
+    {
+        sqlite3* db = nullptr;  // level 2 into the file itself
+        if (sqlite3_open(store.c_str(), &db) == SQLITE_OK)
+            sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    seed(1, 5);
+    ASSERT_TRUE(fs::exists(store + "-wal"));
+    fs::remove(store + "-wal");
+    auto r = run(R"(wait 0.5s
+expect-top HomeScreen
+expect-active Canvas/NoticeBanner/Panel
+tap Canvas/NoticeBanner/Panel
+wait 2 frames
+expect-inactive Canvas/NoticeBanner/Panel
+tap Canvas/HomeScreen/Play
+wait 1.5s
+expect-text Canvas/GameScreen/Header/Title Level 5
+)");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("holds fewer commits than its backup"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("restored the backup taken"), std::string::npos) << r.err;
+    EXPECT_EQ(savedLevel(), 5);
+}
+
 TEST_F(Durability, SavedProgressOutsideTheContentPlaysTheNearestLevelAndIsNotWrittenBack) {
     struct Case {
         int episode, level;

@@ -133,7 +133,8 @@ TEST_F(Banner, OnlyALockThatLastsIsWorthANotice) {
     ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
     auto lockFor = [&](double seconds) {
         ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-        KeyValueStore::prefs().setInt("a", 2);
+        // A change each time: writing the value the store holds has nothing to save.
+        KeyValueStore::prefs().setInt("a", KeyValueStore::prefs().getInt("a") + 1);
         e.advance(seconds);
         sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
         e.step(kFrame);

@@ -220,7 +220,12 @@ void brokenPage(const std::string& file) {
         for (int i = 0; i < 400; ++i) s.setString("key" + std::to_string(i), std::string(200, 'v'));
         s.flush();
     }
-    // Checkpointed on close; scribble over the b-tree pages after the header page.
+    // The store leaves its log at close: take it into the file, then scribble over the b-tree pages
+    // after the header page (pages the log held would otherwise still be read from it).
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK)
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
     std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(4096);
     std::string junk(8192, '\xff');

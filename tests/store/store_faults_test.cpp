@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -287,6 +288,14 @@ void zeroedFirstPage(const std::string& file) {
     f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
 }
 
+// Takes the log a closed store leaves beside its file into the file.
+void checkpoint(const std::string& file) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK)
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
 enum class Backup { None, Sound, Damaged };
 
 struct RestoreCase {
@@ -319,6 +328,7 @@ TEST_P(StoreRestore, ADamagedStoreComesBackFromTheLastBackupOrStartsAfreshWithAN
     }
     if (c.backup == Backup::None) fs::remove(bak);
     if (c.backup == Backup::Damaged) garbage(bak);
+    checkpoint(file);  // the damage is in pages read from the file, not from the log beside it
     c.damage.make(file);
 
     eng::LogCapture log;
@@ -368,3 +378,199 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoreRestore,
                                            RestoreCase{{"Garbage", garbage}, Backup::Damaged},
                                            RestoreCase{{"FlippedBytes", flippedBytes}, Backup::Damaged}),
                          restoreCaseName);
+
+namespace {
+
+ino_t inodeOf(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+std::optional<long long> intIn(const std::string& dbFile, const std::string& key) {
+    sqlite3* db = nullptr;
+    std::optional<long long> out;
+    if (sqlite3_open_v2(dbFile.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW) out = sqlite3_column_int64(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// One session of the game: open, a frame that writes `coins` (none: writes nothing), then either a
+// clean exit or a kill right after that frame.
+void session(const std::string& dir, std::optional<int> coins, bool killed) {
+    auto play = [&] {
+        KeyValueStore::open(dir);
+        eng::Engine e;
+        if (coins) KeyValueStore::prefs().setInt("coinBalance", *coins);
+        e.step(1.0 / 60);
+    };
+    if (!killed) {
+        play();
+        KeyValueStore::close();
+        return;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        play();
+        raise(SIGKILL);
+        _exit(3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+}  // namespace
+
+// Exit skips the backup when the last one still holds the data, which the file's generation tells
+// across sessions too: a session killed after a change leaves the backup behind, and the next exit
+// takes it even though that session itself changed nothing.
+TEST_F(StoreFaults, TheBackupIsRewrittenAtExitOnlyWhenItNoLongerHoldsTheData) {
+    struct Step {
+        const char* what;
+        std::optional<int> coins;
+        bool killed;
+        bool rewritten;
+        int backedUp;  // coinBalance in the backup afterwards
+    } steps[] = {
+        {"a first session", 100, false, true, 100},
+        {"the same value written again", 100, false, false, 100},
+        {"nothing written", std::nullopt, false, false, 100},
+        {"a change", 120, false, true, 120},
+        {"a change, then a kill", 130, true, false, 120},
+        {"nothing written after that kill", std::nullopt, false, true, 130},
+        {"nothing written again", std::nullopt, false, false, 130},
+    };
+    const std::string bak = file + ".bak";
+    ino_t before = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        session(dir, s.coins, s.killed);
+        ASSERT_TRUE(fs::exists(bak));
+        EXPECT_EQ(inodeOf(bak) != before, s.rewritten);
+        EXPECT_EQ(intIn(bak, "coinBalance"), s.backedUp);
+        before = inodeOf(bak);
+    }
+    KeyValueStore::open(dir);
+    EXPECT_EQ(KeyValueStore::prefs().getInt("coinBalance"), 130);
+    EXPECT_EQ(KeyValueStore::prefs().recovery(), KeyValueStore::Recovery::None);
+}
+
+// The last commits live in the log beside the file until a checkpoint. SQLite reads a log only up to
+// its first bad page and takes a missing one for an empty one, silently: without the generation
+// check the player would be back at level 5 with no word said.
+TEST_F(StoreFaults, AFileThatLostTheLogOfItsLastCommitsComesBackFromItsNewerBackup) {
+    struct Case {
+        const char* what;
+        void (*lose)(const std::string& wal);
+        bool soundBackup;
+    } cases[] = {
+        {"log removed", [](const std::string& wal) { fs::remove(wal); }, true},
+        {"log scribbled over",
+         [](const std::string& wal) {
+             std::fstream f(wal, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(32 + 24 + 100);  // in the first page's content
+             f.write("\xde\xad\xbe\xef\xde\xad\xbe\xef", 8);
+         },
+         true},
+        {"log removed, backup damaged", [](const std::string& wal) { fs::remove(wal); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        session(dir, 5, false);
+        checkpoint(file);  // level 5 is in the file itself
+        session(dir, 6, false);
+        ASSERT_TRUE(fs::exists(file + "-wal"));  // level 6 only in the log (and the backup)
+        ASSERT_EQ(intOnDisk("coinBalance"), 6);
+        c.lose(file + "-wal");
+        if (!c.soundBackup) garbage(file + ".bak");
+
+        eng::LogCapture log;
+        KeyValueStore::open(dir);
+        auto& s = KeyValueStore::prefs();
+        if (c.soundBackup) {
+            EXPECT_EQ(s.recovery(), KeyValueStore::Recovery::Restored);
+            EXPECT_EQ(s.getInt("coinBalance"), 6);
+            EXPECT_TRUE(log.contains(eng::LogLevel::Warning, "holds fewer commits than its backup"));
+            EXPECT_TRUE(log.contains(eng::LogLevel::Warning, "restored the backup taken"));
+        } else {
+            // A backup that cannot be read is no better: what the file holds is kept.
+            EXPECT_EQ(s.recovery(), KeyValueStore::Recovery::None);
+            EXPECT_EQ(s.getInt("coinBalance"), 5);
+            EXPECT_EQ(log.count(eng::LogLevel::Warning), 0u);
+        }
+        s.setInt("after", 1);
+        KeyValueStore::close();
+        KeyValueStore::open(dir);
+        EXPECT_EQ(KeyValueStore::prefs().getInt("after"), 1);
+        EXPECT_EQ(KeyValueStore::prefs().recovery(), KeyValueStore::Recovery::None);
+        KeyValueStore::close();
+    }
+}
+
+// A kill right after a change leaves the file ahead of its backup: the file is played, and should it
+// be damaged later, the backup is still there to restore.
+TEST_F(StoreFaults, AfterAKillRightAfterAChangeTheFileIsPlayedAndTheBackupStillRestores) {
+    session(dir, 5, false);
+    session(dir, 6, true);
+    KeyValueStore::open(dir);
+    EXPECT_EQ(KeyValueStore::prefs().getInt("coinBalance"), 6);
+    EXPECT_EQ(KeyValueStore::prefs().recovery(), KeyValueStore::Recovery::None);
+    KeyValueStore::close();  // takes a backup of 6
+
+    session(dir, 7, true);
+    garbage(file);
+    KeyValueStore::open(dir);
+    EXPECT_EQ(KeyValueStore::prefs().recovery(), KeyValueStore::Recovery::Restored);
+    EXPECT_EQ(KeyValueStore::prefs().getInt("coinBalance"), 6);
+}
+
+// Exit leaves a short log beside the file (the next open reads it) rather than spend syncs on a
+// checkpoint; a long one is taken in at exit, and a backup in play takes it in on its worker.
+TEST_F(StoreFaults, TheLogIsTakenIntoTheFileAfterABackupInPlayOrAtExitWhenLong) {
+    struct Case {
+        const char* what;
+        int commits;
+        bool backupInPlay;
+        bool inFileAfterwards;  // the last value read from the file alone, without its log
+    } cases[] = {
+        {"a short session", 3, false, false},
+        {"a long session", 60, false, true},
+        {"a short session with a backup in play", 3, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        KeyValueStore::open(dir);
+        {
+            eng::Engine e;
+            auto& s = KeyValueStore::prefs();
+            for (int i = 1; i <= c.commits; ++i) {
+                s.setInt("coinBalance", i);
+                e.step(kFrame);
+            }
+            if (c.backupInPlay) {
+                s.backupSoon();
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (s.backupRunning() && std::chrono::steady_clock::now() < deadline) {
+                    e.step(kFrame);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                ASSERT_FALSE(s.backupRunning());
+            }
+        }
+        KeyValueStore::close();
+        EXPECT_EQ(intIn("file:" + file + "?immutable=1", "coinBalance") == c.commits, c.inFileAfterwards);
+        KeyValueStore::open(dir);
+        EXPECT_EQ(KeyValueStore::prefs().getInt("coinBalance"), c.commits);
+        KeyValueStore::close();
+    }
+}
