@@ -1,5 +1,7 @@
 #include "app/layout_types.h"
 
+#include <mutex>
+
 #include "app/demo.h"
 #include "coins/coins_layout.h"
 #include "engine/ui/layout.h"
@@ -20,25 +22,27 @@
 namespace ws::app {
 
 void registerLayoutTypes() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    RegisterLocalizationLayoutTypes();
-    RegisterPuzzleLayoutTypes();
-    RegisterScreenLayoutTypes();
-    RegisterRateUsLayoutTypes();
-    RegisterLanguageLayoutTypes();
-    RegisterSettingsLayoutTypes();
-    RegisterServiceLayoutTypes();
-    RegisterShareLayoutTypes();
-    RegisterEventLayoutTypes();
-    RegisterDecorativeLayoutTypes();
-    RegisterCoinLayoutTypes();
-    platform::ads::RegisterLayoutTypes();
-    platform::consent::RegisterLayoutTypes();
-    platform::review::RegisterLayoutTypes();
-    registerDemoLayoutTypes();
-    eng::ui::installLayoutTemplates();
+    // Once, whichever thread comes first: the layout workers register them at start-up while the
+    // main thread opens the window, and the main thread's first screen waits here until it is done.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterLocalizationLayoutTypes();
+        RegisterPuzzleLayoutTypes();
+        RegisterScreenLayoutTypes();
+        RegisterRateUsLayoutTypes();
+        RegisterLanguageLayoutTypes();
+        RegisterSettingsLayoutTypes();
+        RegisterServiceLayoutTypes();
+        RegisterShareLayoutTypes();
+        RegisterEventLayoutTypes();
+        RegisterDecorativeLayoutTypes();
+        RegisterCoinLayoutTypes();
+        platform::ads::RegisterLayoutTypes();
+        platform::consent::RegisterLayoutTypes();
+        platform::review::RegisterLayoutTypes();
+        registerDemoLayoutTypes();
+        eng::ui::installLayoutTemplates();
+    });
 }
 
 }  // namespace ws::app

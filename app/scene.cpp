@@ -350,10 +350,8 @@ std::vector<std::string> laterLayoutFiles() {
 
 void registerGame() {
     GameHooks& hooks = gameHooks();
-    hooks.prepare = [](const Options&) {
-        registerLayoutTypes();
-        prebuildLayouts(sceneLayoutFiles());
-    };
+    // The workers register the component types themselves: that is off the main thread too.
+    hooks.prepare = [](const Options&) { prebuildLayouts(sceneLayoutFiles(), registerLayoutTypes); };
     hooks.firstFrameShown = [] { prebuildLayouts(laterLayoutFiles()); };
     hooks.buildScene = buildGameScene;
     hooks.completeScene = completeGameScene;

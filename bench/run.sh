@@ -126,7 +126,7 @@ for label in ("wordsight (first run)", "wordsight (returning player)"):
         for line in p.stderr.splitlines():
             if line.startswith("startup:"):
                 f = line.split()
-                stages.setdefault(" ".join(f[3:]), []).append(float(f[1]))
+                stages.setdefault(" ".join(f[6:]), []).append(float(f[1]))  # after "(thread N ms)"
     print(f"  {label}: " + ", ".join(f"{k} {statistics.median(v):.1f}" for k, v in stages.items()))
 EOF
 if command -v hyperfine >/dev/null; then

@@ -45,7 +45,10 @@ bool tracing() { return origin().on; }
 void mark(const char* stage) {
     const Origin& o = origin();
     if (!o.on) return;
-    std::fprintf(stderr, "startup: %6.1f ms  %s\n", (seconds(CLOCK_MONOTONIC) - o.monotonicAtStart) * 1e3, stage);
+    // The calling thread's own processor time beside the wall clock: on a busy machine the wall
+    // clock swings with the load, this much less.
+    std::fprintf(stderr, "startup: %6.1f ms  (thread %5.1f ms)  %s\n",
+                 (seconds(CLOCK_MONOTONIC) - o.monotonicAtStart) * 1e3, seconds(CLOCK_THREAD_CPUTIME_ID) * 1e3, stage);
 }
 
 }  // namespace eng::startup

@@ -1096,35 +1096,57 @@ std::unique_ptr<LayoutBuild> takePrebuilt(const std::string& path) {
 
 }  // namespace
 
-void prebuildLayouts(const std::vector<std::string>& contentPaths) {
+namespace {
+
+// Builds queued files until the queue is empty.
+void work(Prebuild& p, const std::function<void()>& setup) {
+    if (setup) setup();
+    for (;;) {
+        std::string path;
+        {
+            std::lock_guard l(p.mutex);
+            if (p.next >= p.queue.size()) {
+                --p.running;
+                return;
+            }
+            path = p.queue[p.next++];
+        }
+        auto b = std::make_unique<LayoutBuild>(buildLayoutFile(path));
+        std::lock_guard l(p.mutex);
+        p.done[path] = std::move(b);
+        p.pending.erase(path);
+        p.ready.notify_all();
+    }
+}
+
+// Starts workers up to `n` (or as many as there are files); the lock is held.
+void startWorkers(Prebuild& p, unsigned n, const std::function<void()>& setup) {
+    while (p.running < n && p.running < p.queue.size() - p.next) {
+        ++p.running;
+        p.workers.emplace_back([&p, setup] { work(p, setup); });
+    }
+}
+
+}  // namespace
+
+void prebuildLayouts(const std::vector<std::string>& contentPaths, std::function<void()> setup) {
     Prebuild& p = prebuild();
     std::lock_guard lock(p.mutex);
     for (const auto& path : contentPaths)
         if (!Resources::findTemplate(path) && !p.done.count(path) && p.pending.insert(path).second)
             p.queue.push_back(path);
-    // A few workers: the files are independent, and the first screen waits for its own.
+    // A few workers: the files are independent, and the first screen waits for its own. The first
+    // worker starts the others, so the caller (the main thread, during start-up) starts one thread.
     const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    while (p.running < n && p.running < p.queue.size() - p.next) {
-        ++p.running;
-        p.workers.emplace_back([&p] {
-            for (;;) {
-                std::string path;
-                {
-                    std::lock_guard l(p.mutex);
-                    if (p.next >= p.queue.size()) {
-                        --p.running;
-                        return;
-                    }
-                    path = p.queue[p.next++];
-                }
-                auto b = std::make_unique<LayoutBuild>(buildLayoutFile(path));
-                std::lock_guard l(p.mutex);
-                p.done[path] = std::move(b);
-                p.pending.erase(path);
-                p.ready.notify_all();
-            }
-        });
-    }
+    if (p.running > 0 || p.queue.size() == p.next) return startWorkers(p, n, setup);
+    ++p.running;
+    p.workers.emplace_back([&p, n, setup] {
+        {
+            std::lock_guard l(p.mutex);
+            startWorkers(p, n, setup);
+        }
+        work(p, setup);
+    });
 }
 
 void stopPrebuilding() { prebuild().stop(); }

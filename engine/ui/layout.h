@@ -3,6 +3,7 @@
 // object tree (rects, widgets, theme styles, animation clips, string-table tags, component fields
 // and button handlers bound by name) and is built into a template that the scene copies. The file
 // format is described in engine/ui/README.md.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,8 +48,9 @@ void installLayoutTemplates();
 // Starts building these layout files on worker threads, in order (building touches no SDL and no
 // engine state); layoutTemplate() takes each result, waiting for it if it is under way, or builds a
 // file itself that no worker has started. May be called again to queue more. Component types must be
-// registered before.
-void prebuildLayouts(const std::vector<std::string>& contentPaths);
+// registered before a file is built: by the caller, or by `setup`, which each worker runs first
+// (so it must be safe to call from several threads and cheap after the first time).
+void prebuildLayouts(const std::vector<std::string>& contentPaths, std::function<void()> setup = {});
 // Leaves the files no worker has started unbuilt (layoutTemplate builds them when asked) and waits
 // for the workers. The program calls it before it returns: a build still under way at exit would use
 // statics already destroyed.
