@@ -1,7 +1,8 @@
 // Baseline for start-up: the least an SDL program does to show one frame. With --headless it draws
 // on an off-screen surface through the software renderer, as wordsight --headless does; otherwise
 // it opens a window with the same flags as the game. --print-present writes the CLOCK_REALTIME
-// nanoseconds just after the first present to stdout, for timing start-up to that frame.
+// nanoseconds just after the first present to stdout, for timing start-up to that frame, and the
+// main thread's processor time until then.
 // --quads N --seconds S keeps a window redrawing N alpha-blended 128 x 128 quads at 60 frames a
 // second for S seconds: what an animated screen costs a plain SDL program (bench/window_cpu.py).
 #include <SDL.h>
@@ -53,9 +54,11 @@ int main(int argc, char** argv) {
     SDL_RenderClear(r);
     SDL_RenderPresent(r);
     if (printPresent) {
-        timespec ts{};
+        timespec ts{}, cpu{};
         clock_gettime(CLOCK_REALTIME, &ts);
-        std::printf("presented %lld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        std::printf("presented %lld %lld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec,
+                    static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
     }
     if (quads > 0 && seconds > 0) {
         SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 128, 128, 32, SDL_PIXELFORMAT_RGBA32);

@@ -3,8 +3,9 @@
 # privacy screen and returning player on the home screen, data folders kept so their start-up
 # cache serves) and the bare SDL program, round robin, RUNS times each. Two times per run, both
 # from spawn: to the first presented frame (wordsight's WS_TRACE_STARTUP mark, bare SDL's
-# --print-present) and to exit. Medians and the ratios to bare SDL from the same rounds. A busy
-# machine slows all alike, so compare ratios, not times. With COUNT=1 it also counts the first
+# --print-present) and to exit; and the main thread's processor time to that frame (exec and the
+# library loading included), which a busy machine disturbs far less than the wall clock. Medians
+# and the ratios to bare SDL from the same rounds: compare ratios, not times. With COUNT=1 it also counts the first
 # run's instructions under callgrind (repeatable whatever the load).
 # Usage: bench/startup_compare.sh BUILD [BUILD...]   (environment: RUNS=31 COUNT=1)
 #   e.g. bench/startup_compare.sh /tmp/wt-old/build build
@@ -15,13 +16,13 @@ RUNS=${RUNS:-31}
 for b in "$@"; do
   [ -x "$b/wordsight" ] || { echo "startup_compare.sh: $b/wordsight is not built" >&2; exit 1; }
 done
-BARE="$1/bench/bare_sdl"
+BARE="${@: -1}/bench/bare_sdl"  # the last build's: the newest, when older ones come first
 [ -x "$BARE" ] || { echo "startup_compare.sh: $BARE is not built" >&2; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 echo "== start-up, headless, $RUNS rounds (load: $(cut -d' ' -f1-3 /proc/loadavg))"
 python3 - "$RUNS" "$tmp" "$BARE" "$@" <<'EOF'
-import os, statistics, subprocess, sys, time
+import math, os, statistics, subprocess, sys, time
 runs, tmp, bare, builds = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4:]
 null = os.open(os.devnull, os.O_WRONLY)
 def run(cmd):
@@ -43,15 +44,18 @@ def run(cmd):
     total = time.perf_counter() - t
     if status != 0:
         sys.exit(f"startup_compare.sh: {' '.join(cmd)} failed ({status})")
-    frame = None
+    frame = cpu = None
     for line in out.decode(errors="replace").splitlines():
-        if line.startswith("presented "):  # bare SDL: realtime nanoseconds after its first present
-            frame = (int(line.split()[1]) - spawned) * 1e-9
+        f = line.split()
+        if line.startswith("presented "):  # bare SDL: realtime and thread-time nanoseconds after its first present
+            frame, cpu = (int(f[1]) - spawned) * 1e-9, int(f[2]) * 1e-9 if len(f) > 2 else float("nan")
         elif line.startswith("startup:") and line.endswith("first frame presented"):
-            frame = float(line.split()[1]) * 1e-3  # milliseconds since the spawn given above
+            # "startup: W ms  (thread T ms)  first frame presented", W since the spawn given above
+            # (builds before the thread time was traced: no processor time)
+            frame, cpu = float(f[1]) * 1e-3, float(f[4]) * 1e-3 if f[3] == "(thread" else float("nan")
     if frame is None:
         sys.exit(f"startup_compare.sh: {' '.join(cmd)} reported no presented frame")
-    return frame, total
+    return frame, total, cpu
 cmds = {}
 for i, b in enumerate(builds):
     ws = os.path.join(b, "wordsight")
@@ -69,9 +73,13 @@ for _ in range(3):  # file cache and start-up caches warm
 times = {k: [] for k in cmds}
 for _ in range(runs):
     for k, c in cmds.items(): times[k].append(run(c))
-for which, label in ((0, "to the first presented frame"), (1, "to exit")):
+for which, label in ((0, "to the first presented frame"), (1, "to exit"),
+                     (2, "main thread's processor time to the first presented frame (steadier under load)")):
     print(f"-- {label}")
     series = {k: [t[which] for t in v] for k, v in times.items()}
+    series = {k: t for k, t in series.items() if not any(math.isnan(x) for x in t)}
+    if "bare SDL" not in series:
+        continue
     base = statistics.median(series["bare SDL"])
     for k, t in series.items():
         m = statistics.median(t)
