@@ -82,7 +82,8 @@ TEST_F(DeferredAudioTest, LengthFromTheHeaderMatchesTheSamples) {
     };
     const Case cases[] = {
         {"16-bit mono", file(1, 1, 8000, 16, 4000), true},
-        {"16-bit stereo, a LIST chunk first", file(1, 2, 44100, 16, 44100 * 4, "LIST" + le(5, 4) + std::string("abcde\0", 6)), true},
+        {"16-bit stereo, a LIST chunk first",
+         file(1, 2, 44100, 16, 44100 * 4, "LIST" + le(5, 4) + std::string("abcde\0", 6)), true},
         {"8-bit", file(1, 1, 11025, 8, 5513), true},
         {"32-bit float", file(3, 2, 22050, 32, 22050 * 8 + 3), true},
         {"data chunk longer than the file", file(1, 1, 8000, 16, 4000, "", 8000), false},
