@@ -123,7 +123,7 @@ int runProgram(const Options& given) {
     // Our own handlers instead of SDL's (which turn the signal into a window close and exit 0).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     eng::StopSignals::install(o.headless ? std::function<void()>{} : std::function<void()>{wakeEventLoop});
-    eng::KeyValueStore::open(dataDir);
+    eng::KeyValueStore::openSoon(dataDir);  // read on a worker while the window is made
     eng::StartupCache::open(dataDir);
     if (eng::StartupCache::stats().loaded == 0 && !o.demo) eng::ui::Fonts::loadLibraryAhead();
     int code = 0;

@@ -153,7 +153,12 @@ KeyValueStore::KeyValueStore() = default;
 
 KeyValueStore::KeyValueStore(const std::string& filePath) : path_(filePath) { openFile(); }
 
+KeyValueStore::KeyValueStore(const std::string& filePath, Later) : path_(filePath) {
+    opener_ = std::thread([this] { readFile(); });
+}
+
 KeyValueStore::~KeyValueStore() {
+    awaitOpen();
     unhook();
     if (db_ && hasPendingWrites()) sqlite3_busy_timeout(db_, kCloseBusyMs);  // not a frame any more
     retryEngine_ = nullptr;                                                  // a last try whatever the schedule
@@ -166,19 +171,35 @@ KeyValueStore::~KeyValueStore() {
 KeyValueStore& KeyValueStore::prefs() {
     auto& s = currentStore();
     if (!s) s = std::make_unique<KeyValueStore>();
+    s->awaitOpen();
     return *s;
+}
+
+// The listeners are told once, when the open is complete, as open() does.
+void KeyValueStore::awaitOpen() {
+    if (!opener_.joinable()) return;
+    opener_.join();
+    settling_ = true;
+    settle();
+    settling_ = false;
+    if (currentStore().get() == this) onStatusChanged.raise();
 }
 
 namespace {
 void closeCurrent(std::unique_ptr<KeyValueStore>& s) {
     if (!s) return;
+    KeyValueStore::prefs();  // an open still on its worker is finished first
     s->flush();
     s->backupNow();
     s.reset();
 }
 }  // namespace
 
-void KeyValueStore::open(const std::string& dataDir) {
+void KeyValueStore::open(const std::string& dataDir) { openCurrent(dataDir, false); }
+
+void KeyValueStore::openSoon(const std::string& dataDir) { openCurrent(dataDir, true); }
+
+void KeyValueStore::openCurrent(const std::string& dataDir, bool soon) {
     auto& s = currentStore();
     closeCurrent(s);
     std::error_code ec;
@@ -190,7 +211,12 @@ void KeyValueStore::open(const std::string& dataDir) {
         onStatusChanged.raise();
         return;
     }
-    s = std::make_unique<KeyValueStore>((fs::path(dataDir) / kFileName).string());
+    const std::string file = (fs::path(dataDir) / kFileName).string();
+    if (soon) {
+        s.reset(new KeyValueStore(file, Later{}));  // the listeners are told once it is open
+        return;
+    }
+    s = std::make_unique<KeyValueStore>(file);
     onStatusChanged.raise();
 }
 
@@ -202,6 +228,11 @@ void KeyValueStore::close() {
 // --- file ---
 
 void KeyValueStore::openFile() {
+    readFile();
+    settle();
+}
+
+void KeyValueStore::readFile() {
     std::string error;
     bool damaged = false;
     int rc = SQLITE_OK;
@@ -220,19 +251,32 @@ void KeyValueStore::openFile() {
     }
     if (ok) {
         loaded_ = true;
-        takeInUnsaved();
+        unsavedTaken_ = takeInUnsaved();
         // A first backup as soon as there is something worth keeping.
-        if (!values_.empty() && !fs::exists(backupPath())) backupSoon();
+        firstBackup_ = !values_.empty() && !fs::exists(backupPath());
         return;
     }
     // Not writable now (a read-only folder, a full disk, another program's lock): what is saved is
     // still played, and the changes wait until the file can take them.
-    const Trouble why = troubleOf(rc, path_);
+    openTrouble_ = troubleOf(rc, path_);
+    openError_ = error;
     backupGeneration_ = generationOf(backupPath());
     loaded_ = openReadOnly(values_);
     takeInUnsaved();
-    setTrouble(why, error);
-    retryIn(why == Trouble::Locked ? 0 : kRetrySeconds, why == Trouble::Locked ? kLockRetrySeconds : kRetrySeconds);
+}
+
+void KeyValueStore::settle() {
+    if (openTrouble_ != Trouble::None) {
+        const Trouble why = openTrouble_;
+        openTrouble_ = Trouble::None;
+        setTrouble(why, openError_);
+        retryIn(why == Trouble::Locked ? 0 : kRetrySeconds, why == Trouble::Locked ? kLockRetrySeconds : kRetrySeconds);
+        return;
+    }
+    if (unsavedTaken_ && db_) commit();  // the file beside it is removed once they are in it
+    unsavedTaken_ = false;
+    if (firstBackup_) backupSoon();
+    firstBackup_ = false;
 }
 
 bool KeyValueStore::tryOpen(std::string& error, bool& damaged, int& rc, Values* rows, int busyMs) {
@@ -601,7 +645,7 @@ void KeyValueStore::setTrouble(WriteTrouble t, const std::string& detail) {
         Log::warning(std::string("Progress cannot be saved for now: ") + troubleWords(t) + " (" + path_ +
                      (detail.empty() ? "" : ", " + detail) + "); changes are kept and saved as soon as it can be");
     }
-    if (currentStore().get() == this) onStatusChanged.raise();
+    if (currentStore().get() == this && !settling_) onStatusChanged.raise();
 }
 
 void KeyValueStore::commit() {
@@ -675,9 +719,10 @@ void KeyValueStore::writeUnsaved() {
     if (!ec) unsavedDirty_ = false;
 }
 
-void KeyValueStore::takeInUnsaved() {
+// True when changes were taken in (they are then pending).
+bool KeyValueStore::takeInUnsaved() {
     std::ifstream in(unsavedPath(), std::ios::binary);
-    if (!in) return;
+    if (!in) return false;
     std::string text{std::istreambuf_iterator<char>(in), {}};
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (!j.is_object() || !j.value("set", nlohmann::json::object()).is_object() ||
@@ -685,7 +730,7 @@ void KeyValueStore::takeInUnsaved() {
         Log::warning("Unsaved store changes in " + unsavedPath() + " cannot be read; they are dropped");
         std::error_code ec;
         fs::remove(unsavedPath(), ec);
-        return;
+        return false;
     }
     if (j.value("clear", false)) {
         values_.clear();
@@ -707,7 +752,7 @@ void KeyValueStore::takeInUnsaved() {
         }
     }
     Log::info("Store changes a lock had kept from " + path_ + " are taken in from " + unsavedPath());
-    if (db_) commit();  // the file is removed once they are in it
+    return true;
 }
 
 // --- backup ---

@@ -74,6 +74,9 @@ public:
     // Opens `dataDir/prefs.sqlite` (creating the folder) as the current store; commits, backs up
     // and closes the previous one.
     static void open(const std::string& dataDir);
+    // Like open(), but the file is opened and read on a worker while the caller goes on; the first
+    // prefs() or close() waits for it. For start-up, where the main thread has other work first.
+    static void openSoon(const std::string& dataDir);
     // Commits, backs up and closes the current store; prefs() is then a fresh in-memory store.
     static void close();
     // Raised when the current store's writeTrouble() changes.
@@ -119,7 +122,15 @@ private:
     using Values = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
     struct Hook;
 
+    struct Later {};
+    KeyValueStore(const std::string& filePath, Later);
+    static void openCurrent(const std::string& dataDir, bool soon);
     void openFile();
+    // The part of opening that touches only the files (it may run on a worker), then the part that
+    // needs the main thread: the frame loop and the listeners.
+    void readFile();
+    void settle();
+    void awaitOpen();
     // Opens the file for writing, reading its rows into `rows` when given, waiting at most `busyMs`
     // for another program's lock. The failing result code in `rc`.
     bool tryOpen(std::string& error, bool& damaged, int& rc, Values* rows, int busyMs);
@@ -142,7 +153,7 @@ private:
     static void checkpointLog(const std::string& file);
     std::string unsavedPath() const { return path_ + ".unsaved"; }
     void writeUnsaved();
-    void takeInUnsaved();
+    bool takeInUnsaved();
     void hookEngine();
     void unhook();
 
@@ -177,6 +188,14 @@ private:
     std::optional<std::int64_t> backupGeneration_;
     std::int64_t copyGeneration_ = 0;  // of the copy the worker is writing
     int logPages_ = 0;                 // in the log beside the file, after the last commit
+
+    std::thread opener_;
+    // What readFile() left for settle().
+    WriteTrouble openTrouble_ = WriteTrouble::None;
+    std::string openError_;
+    bool unsavedTaken_ = false;
+    bool firstBackup_ = false;
+    bool settling_ = false;
 
     Engine* hookedEngine_ = nullptr;
     std::weak_ptr<Hook> hook_;

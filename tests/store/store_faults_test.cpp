@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -572,5 +573,79 @@ TEST_F(StoreFaults, TheLogIsTakenIntoTheFileAfterABackupInPlayOrAtExitWhenLong) 
         KeyValueStore::open(dir);
         EXPECT_EQ(KeyValueStore::prefs().getInt("coinBalance"), c.commits);
         KeyValueStore::close();
+    }
+}
+
+// openSoon() reads the file on a worker; whatever the file's state, the first prefs() then finds the
+// store exactly as open() leaves it: values, recovery, trouble, the changes a lock kept aside taken
+// in, and the listeners told once.
+TEST_F(StoreFaults, OpeningOnAWorkerEndsAsOpeningAtOnce) {
+    using Recovery = KeyValueStore::Recovery;
+    struct Setup {
+        const char* what;
+        void (*make)(const std::string& dir, const std::string& file);
+        bool locked;
+        int coins;  // what the first prefs() reads
+        Recovery recovery;
+        Trouble trouble;
+        int statusChanges;
+    } setups[] = {
+        {"a first start", [](const std::string&, const std::string&) {}, false, -1, Recovery::None, Trouble::None, 1},
+        {"a returning player", [](const std::string& dir, const std::string&) { session(dir, 40, false); }, false, 40,
+         Recovery::None, Trouble::None, 1},
+        {"a damaged file and its backup",
+         [](const std::string& dir, const std::string& file) {
+             session(dir, 40, false);
+             garbage(file);
+         },
+         false, 40, Recovery::Restored, Trouble::None, 1},
+        {"changes a lock kept beside the file",
+         [](const std::string& dir, const std::string& file) {
+             session(dir, 40, false);
+             std::ofstream(file + ".unsaved") << R"({"clear":false,"set":{"coinBalance":55},"delete":[]})";
+         },
+         false, 55, Recovery::None, Trouble::None, 1},
+        {"a file another program locks", [](const std::string& dir, const std::string&) { session(dir, 40, false); },
+         true, 40, Recovery::None, Trouble::Locked, 1},
+    };
+    for (const Setup& c : setups) {
+        for (bool soon : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (soon ? ", on a worker" : ", at once"));
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            c.make(dir, file);
+            sqlite3* other = nullptr;  // a program that holds the file whole, as an old copy of the game would
+            if (c.locked) {
+                ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+                sqlite3_exec(other, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+                ASSERT_EQ(
+                    sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+                    SQLITE_OK);
+            }
+            eng::Engine e;
+            statusChanges = 0;
+            if (soon) {
+                KeyValueStore::openSoon(dir);
+            } else {
+                KeyValueStore::open(dir);
+            }
+            auto& s = KeyValueStore::prefs();
+            EXPECT_EQ(s.getInt("coinBalance", -1), c.coins);
+            EXPECT_EQ(s.recovery(), c.recovery);
+            EXPECT_EQ(s.writeTrouble(), c.trouble);
+            EXPECT_EQ(statusChanges, c.statusChanges);
+            if (other) {
+                sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+                sqlite3_close(other);
+            }
+            s.setInt("after", 1);
+            e.step(kFrame);
+            EXPECT_EQ(s.writeTrouble(), Trouble::None);
+            EXPECT_EQ(intOnDisk("after"), 1);
+            // What a lock kept beside the file is in it now.
+            EXPECT_EQ(intOnDisk("coinBalance"), c.coins < 0 ? std::nullopt : std::optional<long long>(c.coins));
+            EXPECT_FALSE(fs::exists(file + ".unsaved"));
+            KeyValueStore::close();
+        }
     }
 }
