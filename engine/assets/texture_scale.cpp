@@ -27,17 +27,25 @@ namespace {
 
 // Everything one scaling needs, built by the caller and only read by its workers.
 struct Job {
-    const std::uint32_t* src;
-    int sw, sh, sstride;
-    std::uint32_t* dst;
-    int dw, dh, dstride;
-    Filter filter;
+    const std::uint32_t* src = nullptr;
+    int sw = 0, sh = 0, sstride = 0;
+    std::uint32_t* dst = nullptr;
+    int dw = 0, dh = 0, dstride = 0;
+    Filter filter = Filter::Nearest;
     // Per destination column: source columns and the weight between them.
     std::vector<int> col0, col1;
     std::vector<float> fx;
     std::vector<float> fx4;  // fx repeated for the 4 channels (the wide kernels load it as it lies)
     bool wide = false;       // the AVX2 kernels run (the processor has them)
-    int pairs = 0;           // leading columns whose second sample is the next column (all but clamped ones)
+    // Shrinking with byte shuffles (AVX-512 VBMI): per group of 8 leading columns, the first
+    // source column and the byte indices of its pairs' channels in the 32 pixels from there.
+    std::vector<int> groupBase;
+    std::vector<std::uint8_t> groupIdx;
+    // Groups with a column half way between its two samples: where the rows above and below match
+    // (flat or vertically smooth pictures) their blends land on halves, so they go the exact way at
+    // once rather than fail the fast one.
+    std::vector<std::uint8_t> groupHalf;
+    int pairs = 0;  // leading columns whose second sample is the next column (all but clamped ones)
 };
 
 void nearestRows(const Job& j, int start, int end) {
@@ -179,8 +187,15 @@ void vertical(const Job& j, const float* top, const float* bottom, int sy0, int 
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define WS_TEXSCALE_AVX2 1
-// The same blends, two pixels to a register. Only AVX2 is enabled here, not FMA: a fused
-// multiply-add would round differently from the plain kernels.
+// The wide kernels (AVX2 with FMA; AVX-512 for shrinking where the processor has it). Enlarging,
+// they blend the fractions themselves in the rule's own order of operations, so every pixel comes
+// out exact at once, with no test for a half and nothing redone. A byte's fraction b / 255 is the
+// correctly rounded quotient, got from the reciprocal and one correction step with fused
+// multiply-adds (exact for all 256 bytes; a test checks it). Nowhere else may a multiply fuse with
+// an add (that rounds once where the rule rounds twice), hence no contraction in this part.
+#pragma GCC push_options
+#pragma GCC optimize("fp-contract=off")
+
 // Columns x and x + 1, each with its right neighbour (col1 = col0 + 1): one 8-byte load per column,
 // shuffled to [a0 a1 b0 b1].
 __attribute__((target("avx2"))) inline __m128i twoPairs(const std::uint32_t* row, const int* cols) {
@@ -189,16 +204,25 @@ __attribute__((target("avx2"))) inline __m128i twoPairs(const std::uint32_t* row
     return _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-// Pixels 0-1 (lo) or 2-3 (hi) of four as 8 floats.
-__attribute__((target("avx2"))) inline __m256 lowTwo(__m128i p) { return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(p)); }
-__attribute__((target("avx2"))) inline __m256 highTwo(__m128i p) {
-    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_unpackhi_epi64(p, p)));
+// b / 255 for 8 byte values (as 32-bit integers), rounded as the division rounds.
+__attribute__((target("avx2,fma"))) inline __m256 fractions8(__m256i b32) {
+    const __m256 b = _mm256_cvtepi32_ps(b32);
+    const __m256 r = _mm256_set1_ps(1.f / 255.f);
+    const __m256 q = _mm256_mul_ps(b, r);
+    return _mm256_fmadd_ps(_mm256_fnmadd_ps(q, _mm256_set1_ps(255.f), b), r, q);
 }
-__attribute__((target("avx2"))) inline __m256 lerp8(__m256 a, __m256 b, __m256 t) {
+// Pixels 0-1 (lo) or 2-3 (hi) of four as 8 fractions.
+__attribute__((target("avx2,fma"))) inline __m256 lowTwo(__m128i p) { return fractions8(_mm256_cvtepu8_epi32(p)); }
+__attribute__((target("avx2,fma"))) inline __m256 highTwo(__m128i p) {
+    return fractions8(_mm256_cvtepu8_epi32(_mm_unpackhi_epi64(p, p)));
+}
+__attribute__((target("avx2,fma"))) inline __m256 lerp8(__m256 a, __m256 b, __m256 t) {
     return _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), t));
 }
+// One pixel's four fractions, by division (the columns the wide loop leaves).
+inline __m128 fractions4(std::uint32_t p) { return _mm_div_ps(bytesToFloats(p), _mm_set1_ps(255.f)); }
 
-__attribute__((target("avx2"))) void horizontalWide(const Job& j, int sy, float* out) {
+__attribute__((target("avx2,fma"))) void horizontalWide(const Job& j, int sy, float* out) {
     const std::uint32_t* row = j.src + static_cast<size_t>(sy) * j.sstride;
     const int* col0 = j.col0.data();
     const int* col1 = j.col1.data();
@@ -211,36 +235,25 @@ __attribute__((target("avx2"))) void horizontalWide(const Job& j, int sy, float*
         _mm256_storeu_ps(out + 4 * x + 8, lerp8(lowTwo(p1), highTwo(p1), f1));
     }
     for (; x < j.dw; ++x) {
-        __m128 a = bytesToFloats(row[col0[x]]);
-        __m128 d = _mm_sub_ps(bytesToFloats(row[col1[x]]), a);
+        __m128 a = fractions4(row[col0[x]]);
+        __m128 d = _mm_sub_ps(fractions4(row[col1[x]]), a);
         _mm_storeu_ps(out + 4 * x, _mm_add_ps(a, _mm_mul_ps(d, _mm_set1_ps(j.fx[x]))));
     }
 }
 
-// Rounds four blended pixels (v0: pixels 0 and 1, v1: 2 and 3, four channels each) to bytes, stores
-// them, and redoes exactly those with a channel within the tie margin of a half.
-__attribute__((target("avx2"), always_inline)) inline void storeFour(const Job& j, const std::uint32_t* row0,
-                                                                     const std::uint32_t* row1, int x, float fy,
-                                                                     __m256 v0, __m256 v1, std::uint32_t* out) {
-    const __m256 nearHalf = _mm256_set1_ps(0.5f - kTieMargin);
-    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    __m256i r0 = _mm256_cvtps_epi32(v0), r1 = _mm256_cvtps_epi32(v1);
-    __m256 e0 = _mm256_and_ps(_mm256_sub_ps(v0, _mm256_cvtepi32_ps(r0)), absMask);
-    __m256 e1 = _mm256_and_ps(_mm256_sub_ps(v1, _mm256_cvtepi32_ps(r1)), absMask);
+// Four blended pixels (v0: pixels 0 and 1, v1: 2 and 3, four fractions each) to bytes: times 255,
+// rounded to nearest even, saturated as the clamp does.
+__attribute__((target("avx2,fma"), always_inline)) inline void storeFour(__m256 v0, __m256 v1, std::uint32_t* out) {
+    const __m256 k = _mm256_set1_ps(255.f);
+    __m256i r0 = _mm256_cvtps_epi32(_mm256_mul_ps(v0, k)), r1 = _mm256_cvtps_epi32(_mm256_mul_ps(v1, k));
     // Per 128-bit lane: pixels 0 and 2, then 1 and 3; put back in order.
     __m256i p = _mm256_packs_epi32(r0, r1);
     p = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p, p), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(p));
-    // Bits 0-3, 4-7: pixels 0, 1 (of e0) and 2, 3 (of e1), four channels each.
-    int ties = _mm256_movemask_ps(_mm256_cmp_ps(e0, nearHalf, _CMP_GT_OQ)) |
-               _mm256_movemask_ps(_mm256_cmp_ps(e1, nearHalf, _CMP_GT_OQ)) << 8;
-    if (ties)
-        for (int k = 0; k < 4; ++k)
-            if (ties & (0xF << (4 * k))) out[x + k] = exactPixel(j, row0, row1, x + k, fy);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(p));
 }
 
-__attribute__((target("avx2"))) void verticalWide(const Job& j, const float* top, const float* bottom, int sy0, int sy1,
-                                                  float fy, std::uint32_t* out) {
+__attribute__((target("avx2,fma"))) void verticalWide(const Job& j, const float* top, const float* bottom, int sy0,
+                                                      int sy1, float fy, std::uint32_t* out) {
     const std::uint32_t* row0 = j.src + static_cast<size_t>(sy0) * j.sstride;
     const std::uint32_t* row1 = j.src + static_cast<size_t>(sy1) * j.sstride;
     const __m256 f = _mm256_set1_ps(fy);
@@ -249,31 +262,158 @@ __attribute__((target("avx2"))) void verticalWide(const Job& j, const float* top
         __m256 t0 = _mm256_loadu_ps(top + 4 * x), t1 = _mm256_loadu_ps(top + 4 * x + 8);
         __m256 v0 = _mm256_add_ps(t0, _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(bottom + 4 * x), t0), f));
         __m256 v1 = _mm256_add_ps(t1, _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(bottom + 4 * x + 8), t1), f));
-        storeFour(j, row0, row1, x, fy, v0, v1, out);
+        storeFour(v0, v1, out + x);
     }
     for (; x < j.dw; ++x) out[x] = exactPixel(j, row0, row1, x, fy);
 }
 
+// Four pixels of the rule's blend between rows (fractions) into `out`: the shrinking kernel's exact
+// way, for the groups its fast way cannot settle.
+__attribute__((target("avx2,fma"), noinline)) void exactFour(const std::uint32_t* row0, const std::uint32_t* row1,
+                                                             const int* col0, const float* fx4, __m256 f,
+                                                             std::uint32_t* out) {
+    __m128i p0 = twoPairs(row0, col0), p1 = twoPairs(row0, col0 + 2);
+    __m128i q0 = twoPairs(row1, col0), q1 = twoPairs(row1, col0 + 2);
+    __m256 f0 = _mm256_loadu_ps(fx4), f1 = _mm256_loadu_ps(fx4 + 8);
+    __m256 t0 = lerp8(lowTwo(p0), highTwo(p0), f0), t1 = lerp8(lowTwo(p1), highTwo(p1), f1);
+    storeFour(lerp8(t0, lerp8(lowTwo(q0), highTwo(q0), f0), f), lerp8(t1, lerp8(lowTwo(q1), highTwo(q1), f1), f), out);
+}
+
+// Pixels 0-1 (lo) or 2-3 (hi) of four as 8 floats in byte units.
+__attribute__((target("avx2"))) inline __m256 lowTwoBytes(__m128i p) {
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(p));
+}
+__attribute__((target("avx2"))) inline __m256 highTwoBytes(__m128i p) {
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_unpackhi_epi64(p, p)));
+}
+
 // Both rows' blends and the one between them at once, for shrinking, where no destination row
-// shares a source row with the next: the same operations in the same order as the two passes.
-__attribute__((target("avx2"))) void fusedWide(const Job& j, int sy0, int sy1, float fy, std::uint32_t* out) {
+// shares a source row with the next, so every pixel needs four source pixels of its own and their
+// exact fractions would cost more than the blends. The blends run on the bytes instead (no
+// division), which lands within 1/1000 of a byte of the rule; a group of four with a channel within
+// kTieMargin of a half is worked out again the exact way.
+__attribute__((target("avx2,fma"))) void fusedWide(const Job& j, int sy0, int sy1, float fy, std::uint32_t* out,
+                                                   int x = 0) {
     const std::uint32_t* row0 = j.src + static_cast<size_t>(sy0) * j.sstride;
     const std::uint32_t* row1 = j.src + static_cast<size_t>(sy1) * j.sstride;
     const int* col0 = j.col0.data();
     const float* fx4 = j.fx4.data();
     const __m256 f = _mm256_set1_ps(fy);
-    int x = 0;
+    const __m256 nearHalf = _mm256_set1_ps(0.5f - kTieMargin);
+    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     for (; x + 4 <= j.pairs; x += 4) {
         __m128i p0 = twoPairs(row0, col0 + x), p1 = twoPairs(row0, col0 + x + 2);
         __m128i q0 = twoPairs(row1, col0 + x), q1 = twoPairs(row1, col0 + x + 2);
         __m256 f0 = _mm256_loadu_ps(fx4 + 4 * x), f1 = _mm256_loadu_ps(fx4 + 4 * x + 8);
-        __m256 t0 = lerp8(lowTwo(p0), highTwo(p0), f0), t1 = lerp8(lowTwo(p1), highTwo(p1), f1);
-        __m256 v0 = lerp8(t0, lerp8(lowTwo(q0), highTwo(q0), f0), f);
-        __m256 v1 = lerp8(t1, lerp8(lowTwo(q1), highTwo(q1), f1), f);
-        storeFour(j, row0, row1, x, fy, v0, v1, out);
+        __m256 t0 = lerp8(lowTwoBytes(p0), highTwoBytes(p0), f0), t1 = lerp8(lowTwoBytes(p1), highTwoBytes(p1), f1);
+        __m256 v0 = lerp8(t0, lerp8(lowTwoBytes(q0), highTwoBytes(q0), f0), f);
+        __m256 v1 = lerp8(t1, lerp8(lowTwoBytes(q1), highTwoBytes(q1), f1), f);
+        __m256i r0 = _mm256_cvtps_epi32(v0), r1 = _mm256_cvtps_epi32(v1);
+        __m256 e = _mm256_max_ps(_mm256_and_ps(_mm256_sub_ps(v0, _mm256_cvtepi32_ps(r0)), absMask),
+                                 _mm256_and_ps(_mm256_sub_ps(v1, _mm256_cvtepi32_ps(r1)), absMask));
+        if (__builtin_expect(_mm256_movemask_ps(_mm256_cmp_ps(e, nearHalf, _CMP_GT_OQ)) != 0, 0)) {
+            exactFour(row0, row1, col0 + x, fx4 + 4 * x, f, out + x);
+            continue;
+        }
+        __m256i p = _mm256_packs_epi32(r0, r1);
+        p = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p, p), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(p));
     }
     for (; x < j.dw; ++x) out[x] = exactPixel(j, row0, row1, x, fy);
 }
+
+// The shrinking kernel again, eight pixels a round in 512-bit registers (AVX-512 with VBMI's byte
+// shuffles). Shrinking by no more than about four, a row's eight column pairs lie within 32 pixels
+// of the first: two loads fetch them all and one byte shuffle per four pixels spreads their channels
+// into the floats' places (indices worked out per group of eight columns when the scaling starts).
+// The columns it leaves, and wider shrinking, go to the 256-bit kernel.
+#define WS_AVX512VBMI "avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi"
+// GCC 12 takes the headers' deliberately undefined registers for uninitialized ones.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+__attribute__((target(WS_AVX512VBMI))) inline __m512 lerp16(__m512 a, __m512 b, __m512 t) {
+    return _mm512_add_ps(a, _mm512_mul_ps(_mm512_sub_ps(b, a), t));
+}
+__attribute__((target(WS_AVX512VBMI))) inline void storeEight(__m512i r0, __m512i r1, std::uint32_t* out) {
+    const __m512i zero = _mm512_setzero_si512();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm512_cvtusepi32_epi8(_mm512_max_epi32(r0, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm512_cvtusepi32_epi8(_mm512_max_epi32(r1, zero)));
+}
+
+__attribute__((target(WS_AVX512VBMI))) inline void window(const std::uint32_t* row, int base, int sw, __m512i& lo,
+                                                          __m512i& hi) {
+    const int avail = sw - base;  // masked loads: nothing past the row's end is touched
+    const auto m0 = static_cast<__mmask16>(avail >= 16 ? 0xFFFF : (1u << avail) - 1);
+    const auto m1 = static_cast<__mmask16>(avail >= 32 ? 0xFFFF : avail <= 16 ? 0 : (1u << (avail - 16)) - 1);
+    lo = _mm512_maskz_loadu_epi32(m0, row + base);
+    hi = _mm512_maskz_loadu_epi32(m1, row + base + 16);
+}
+// Four pixels' 16 channels, picked from the window by `idx`, as 32-bit integers.
+__attribute__((target(WS_AVX512VBMI))) inline __m512i pick(__m512i lo, __m512i hi, const std::uint8_t* idx) {
+    return _mm512_maskz_permutex2var_epi8(0x1111111111111111ull, lo, _mm512_loadu_si512(idx), hi);
+}
+__attribute__((target(WS_AVX512VBMI))) inline __m512 fractions16(__m512i b32) {
+    const __m512 b = _mm512_cvtepi32_ps(b32);
+    const __m512 r = _mm512_set1_ps(1.f / 255.f);
+    const __m512 q = _mm512_mul_ps(b, r);
+    return _mm512_fmadd_ps(_mm512_fnmadd_ps(q, _mm512_set1_ps(255.f), b), r, q);
+}
+
+__attribute__((target(WS_AVX512VBMI), noinline)) void exactEightPicked(const std::uint32_t* row0,
+                                                                       const std::uint32_t* row1, int base, int sw,
+                                                                       const std::uint8_t* idx, const float* fx4,
+                                                                       __m512 f, std::uint32_t* out) {
+    __m512i l0, h0, l1, h1;
+    window(row0, base, sw, l0, h0);
+    window(row1, base, sw, l1, h1);
+    const __m512 f0 = _mm512_loadu_ps(fx4), f1 = _mm512_loadu_ps(fx4 + 16);
+    __m512 t0 = lerp16(fractions16(pick(l0, h0, idx)), fractions16(pick(l0, h0, idx + 128)), f0);
+    __m512 t1 = lerp16(fractions16(pick(l0, h0, idx + 64)), fractions16(pick(l0, h0, idx + 192)), f1);
+    __m512 u0 = lerp16(fractions16(pick(l1, h1, idx)), fractions16(pick(l1, h1, idx + 128)), f0);
+    __m512 u1 = lerp16(fractions16(pick(l1, h1, idx + 64)), fractions16(pick(l1, h1, idx + 192)), f1);
+    const __m512 k = _mm512_set1_ps(255.f);
+    storeEight(_mm512_cvtps_epi32(_mm512_mul_ps(lerp16(t0, u0, f), k)),
+               _mm512_cvtps_epi32(_mm512_mul_ps(lerp16(t1, u1, f), k)), out);
+}
+
+__attribute__((target(WS_AVX512VBMI))) void fusedPicked(const Job& j, int sy0, int sy1, float fy, std::uint32_t* out) {
+    const std::uint32_t* row0 = j.src + static_cast<size_t>(sy0) * j.sstride;
+    const std::uint32_t* row1 = j.src + static_cast<size_t>(sy1) * j.sstride;
+    const float* fx4 = j.fx4.data();
+    const __m512 f = _mm512_set1_ps(fy);
+    const __m512 nearHalf = _mm512_set1_ps(0.5f - kTieMargin);
+    const int groups = static_cast<int>(j.groupBase.size());
+    for (int g = 0; g < groups; ++g) {
+        const int x = 8 * g, base = j.groupBase[g];
+        const std::uint8_t* idx = j.groupIdx.data() + 256 * static_cast<size_t>(g);
+        if (j.groupHalf[g]) {
+            exactEightPicked(row0, row1, base, j.sw, idx, fx4 + 4 * x, f, out + x);
+            continue;
+        }
+        __m512i l0, h0, l1, h1;
+        window(row0, base, j.sw, l0, h0);
+        window(row1, base, j.sw, l1, h1);
+        const __m512 f0 = _mm512_loadu_ps(fx4 + 4 * x), f1 = _mm512_loadu_ps(fx4 + 4 * x + 16);
+        __m512 t0 = lerp16(_mm512_cvtepi32_ps(pick(l0, h0, idx)), _mm512_cvtepi32_ps(pick(l0, h0, idx + 128)), f0);
+        __m512 t1 = lerp16(_mm512_cvtepi32_ps(pick(l0, h0, idx + 64)), _mm512_cvtepi32_ps(pick(l0, h0, idx + 192)), f1);
+        __m512 u0 = lerp16(_mm512_cvtepi32_ps(pick(l1, h1, idx)), _mm512_cvtepi32_ps(pick(l1, h1, idx + 128)), f0);
+        __m512 u1 = lerp16(_mm512_cvtepi32_ps(pick(l1, h1, idx + 64)), _mm512_cvtepi32_ps(pick(l1, h1, idx + 192)), f1);
+        __m512 v0 = lerp16(t0, u0, f), v1 = lerp16(t1, u1, f);
+        __m512i r0 = _mm512_cvtps_epi32(v0), r1 = _mm512_cvtps_epi32(v1);
+        __m512 e = _mm512_max_ps(_mm512_abs_ps(_mm512_sub_ps(v0, _mm512_cvtepi32_ps(r0))),
+                                 _mm512_abs_ps(_mm512_sub_ps(v1, _mm512_cvtepi32_ps(r1))));
+        if (__builtin_expect(_mm512_cmp_ps_mask(e, nearHalf, _CMP_GT_OQ) != 0, 0)) {
+            exactEightPicked(row0, row1, base, j.sw, idx, fx4 + 4 * x, f, out + x);
+            continue;
+        }
+        storeEight(r0, r1, out + x);
+    }
+    fusedWide(j, sy0, sy1, fy, out, 8 * groups);
+}
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
 #endif
 
 void bilinearRows(const Job& j, int start, int end) {
@@ -308,7 +448,11 @@ void bilinearRows(const Job& j, int start, int end) {
         float fy = fyPos - static_cast<float>(y0);
 #ifdef WS_TEXSCALE_AVX2
         if (shrinking) {
-            fusedWide(j, y0, y1, fy, j.dst + static_cast<size_t>(y) * j.dstride);
+            std::uint32_t* out = j.dst + static_cast<size_t>(y) * j.dstride;
+            if (!j.groupBase.empty())
+                fusedPicked(j, y0, y1, fy, out);
+            else
+                fusedWide(j, y0, y1, fy, out);
             continue;
         }
 #endif
@@ -535,10 +679,16 @@ std::vector<RowSlice> workSlices(int newWidth, int newHeight, int threads) {
 bool scale(ConstPixelsRef src, PixelsRef dst, Filter filter, Options opt, std::string* error) {
     if (!src.pixels || src.w <= 0 || src.h <= 0) return fail(error, "the source has no pixels");
     if (!dst.pixels || dst.w <= 0 || dst.h <= 0) return fail(error, "the new size must be at least 1 x 1");
-    Job j{src.pixels, src.w, src.h, src.stride > 0 ? src.stride : src.w,
-          dst.pixels, dst.w, dst.h, dst.stride > 0 ? dst.stride : dst.w,
-          filter,     {},    {},    {},
-          {},         false, 0};
+    Job j;
+    j.src = src.pixels;
+    j.sw = src.w;
+    j.sh = src.h;
+    j.sstride = src.stride > 0 ? src.stride : src.w;
+    j.dst = dst.pixels;
+    j.dw = dst.w;
+    j.dh = dst.h;
+    j.dstride = dst.stride > 0 ? dst.stride : dst.w;
+    j.filter = filter;
     if (j.sstride < j.sw || j.dstride < j.dw) return fail(error, "a row stride is shorter than the row");
 
     j.col0.resize(j.dw);
@@ -558,8 +708,31 @@ bool scale(ConstPixelsRef src, PixelsRef dst, Filter filter, Options opt, std::s
             j.fx[x] = pos - static_cast<float>(x0);
         }
 #ifdef WS_TEXSCALE_AVX2
-        j.wide = __builtin_cpu_supports("avx2");
+        j.wide = opt.simd != Simd::Sse2 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
         while (j.pairs < j.dw && j.col1[j.pairs] == j.col0[j.pairs] + 1) ++j.pairs;
+        if (j.wide && opt.simd == Simd::Best && __builtin_cpu_supports("avx512f") &&
+            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vbmi")) {
+            int groups = 0;
+            while (8 * groups + 8 <= j.pairs && j.col0[8 * groups + 7] + 1 - j.col0[8 * groups] < 32) ++groups;
+            j.groupBase.resize(groups);
+            j.groupHalf.assign(groups, 0);
+            j.groupIdx.assign(static_cast<size_t>(groups) * 256, 0);
+            for (int g = 0; g < groups; ++g) {
+                const int base = j.col0[8 * g];
+                j.groupBase[g] = base;
+                for (int k = 0; k < 8; ++k) j.groupHalf[g] |= j.fx[8 * g + k] == 0.5f;
+                // [pixels 0-3 left][4-7 left][0-3 right][4-7 right], 64 bytes each: channel c of the
+                // quarter's pixel k lands in the low byte of 32-bit slot 4k + c.
+                std::uint8_t* idx = j.groupIdx.data() + 256 * static_cast<size_t>(g);
+                for (int part = 0; part < 4; ++part)
+                    for (int k = 0; k < 4; ++k) {
+                        const int px = j.col0[8 * g + (part & 1) * 4 + k] - base + (part >> 1);
+                        for (int c = 0; c < 4; ++c)
+                            idx[64 * part + 16 * k + 4 * c] = static_cast<std::uint8_t>(4 * px + c);
+                    }
+            }
+        }
         if (j.wide) {
             j.fx4.resize(static_cast<size_t>(j.dw) * 4);
             for (int x = 0; x < j.dw; ++x)

@@ -17,9 +17,10 @@
 //   are blended a + (b - a) * f, first along each row by fx, then between the rows by fy. A source
 //   1 pixel wide (or high) repeats that pixel: the second sample never leaves the picture.
 // The pixels are those of single-precision float arithmetic on channels as fractions 0..1 (byte /
-// 255), scaled back by 255 and rounded to the nearest byte (ties to even). Bilinear gets them fast by
-// blending the bytes themselves (AVX2 when the processor has it), which lands within 1/1000 of a
-// byte of that; the few pixels within 1/2048 of a half are worked out again the slow, exact way.
+// 255), scaled back by 255 and rounded to the nearest byte (ties to even). Enlarging with AVX2 the
+// kernels do exactly that arithmetic; elsewhere they blend the bytes themselves (no division),
+// which lands within 1/1000 of a byte of it, and work out again the exact way the few pixels within
+// 1/2048 of a half.
 // Textures in the engine are RGBA32.
 #include <cstdint>
 #include <memory>
@@ -46,11 +47,16 @@ struct ConstPixelsRef {
     int stride = 0;
 };
 
+// The widest vector instructions the kernels may use (never wider than the processor has). All give
+// the same pixels; tests and benchmarks compare them.
+enum class Simd { Best, Avx2, Sse2 };
+
 struct Options {
     // Threads including the caller, never more than the new height nor the processor count. 0: the
     // processor count, but one per 64 K destination pixels at most (handing rows over costs more
     // than it saves on less).
     int threads = 0;
+    Simd simd = Simd::Best;
 };
 // The thread count `threads = 0` gives for a destination of w x h.
 int autoThreads(int w, int h);

@@ -78,6 +78,18 @@ std::vector<std::uint32_t> fixture(int w, int h, unsigned seed) {
     }
     return px;
 }
+// Every row the same (a vertically flat picture): columns half way between two samples then land on
+// exact halves, the cases where fast blends must give way to the exact arithmetic.
+std::vector<std::uint32_t> stripes(int w, int h, unsigned seed) {
+    auto px = fixture(w, 1, seed);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < h; ++y) out.insert(out.end(), px.begin(), px.end());
+    return out;
+}
+
+using eng::texscale::Simd;
+const Simd kSimds[] = {Simd::Best, Simd::Avx2, Simd::Sse2};
+const char* simdName(Simd s) { return s == Simd::Best ? "best" : s == Simd::Avx2 ? "avx2" : "sse2"; }
 
 struct Case {
     int w, h, w2, h2;
@@ -90,19 +102,46 @@ TEST(TextureScale, BothFiltersGiveThePixelsOfTheRulesOnSmallAndOddSizes) {
         {1, 3, 1, 7},       {1, 3, 3, 2},       {1, 3, 4, 9},                      // 1 x 3
         {5, 3, 7, 4},       {7, 5, 3, 2},       {9, 7, 13, 11},     {13, 11, 5, 3},    {1, 1, 3, 5}, {31, 17, 47, 29},
         {64, 64, 128, 128}, {256, 24, 512, 48}, {1024, 20, 300, 6}, {203, 77, 97, 31},  // vector kernels
+        {1023, 9, 300, 3},  {600, 7, 61, 2},    {500, 6, 29, 2},    {41, 9, 36, 4},  // shrinking: 3.4x, 10x, 17x, 1.1x
+        {100, 5, 299, 4},   {1024, 3, 203, 3},                                       // shrinking only down
     };
     for (const auto& c : cases)
         for (Filter f : {Filter::Nearest, Filter::Bilinear})
-            for (int threads : {1, 3, 8}) {
-                SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " -> " + std::to_string(c.w2) + "x" +
-                             std::to_string(c.h2) + (f == Filter::Nearest ? " nearest" : " bilinear") + ", " +
-                             std::to_string(threads) + " threads");
-                auto src = fixture(c.w, c.h, c.w * 31 + c.h);
-                std::string err;
-                auto got = eng::texscale::scale({src.data(), c.w, c.h}, c.w2, c.h2, f, {.threads = threads}, &err);
-                ASSERT_TRUE(err.empty()) << err;
-                EXPECT_EQ(got, reference(src, c.w, c.h, c.w2, c.h2, f));
-            }
+            for (int threads : {1, 3, 8})
+                for (Simd simd : kSimds)
+                    for (bool flat : {false, true}) {
+                        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " -> " + std::to_string(c.w2) +
+                                     "x" + std::to_string(c.h2) + (f == Filter::Nearest ? " nearest" : " bilinear") +
+                                     ", " + std::to_string(threads) + " threads, " + simdName(simd) +
+                                     (flat ? ", rows alike" : ""));
+                        auto src = flat ? stripes(c.w, c.h, c.w * 31 + c.h) : fixture(c.w, c.h, c.w * 31 + c.h);
+                        std::string err;
+                        auto got = eng::texscale::scale({src.data(), c.w, c.h}, c.w2, c.h2, f,
+                                                        {.threads = threads, .simd = simd}, &err);
+                        ASSERT_TRUE(err.empty()) << err;
+                        EXPECT_EQ(got, reference(src, c.w, c.h, c.w2, c.h2, f));
+                    }
+}
+
+// Every byte value beside its neighbours at weights that stress the rounding: the kernels' b / 255
+// must be the division's own float for all 256 bytes.
+TEST(TextureScale, BilinearIsExactForEveryPairOfByteValues) {
+    const int w = 256, h = 256;
+    std::vector<std::uint32_t> src(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t b[4] = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                                 static_cast<std::uint8_t>(x ^ y), static_cast<std::uint8_t>((x * 7 + y * 13) & 255)};
+            std::memcpy(&src[static_cast<size_t>(y) * w + x], b, 4);
+        }
+    // 510 and 102: weights exactly 0 and 1/2, enlarging and shrinking (a byte's fraction one unit off
+    // in the last place turns many of those halves the other way).
+    for (auto [w2, h2] : {std::pair{510, 510}, std::pair{102, 102}, std::pair{766, 255}, std::pair{75, 75}})
+        for (Simd simd : kSimds) {
+            SCOPED_TRACE(std::to_string(w2) + "x" + std::to_string(h2) + " " + simdName(simd));
+            auto got = eng::texscale::scale({src.data(), w, h}, w2, h2, Filter::Bilinear, {.threads = 1, .simd = simd});
+            EXPECT_EQ(got, reference(src, w, h, w2, h2, Filter::Bilinear));
+        }
 }
 
 TEST(TextureScale, BilinearFromTwoColumnsToThreeSamplesAtThirds) {
