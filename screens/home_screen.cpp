@@ -4,10 +4,12 @@
 
 #include "audio/audio_controller.h"
 #include "engine/ui/animator.h"
+#include "engine/ui/ui_system.h"
 #include "foundation/ui_extentions.h"
 #include "levels/level.h"
 #include "localization/localization_manager.h"
 #include "puzzle/input_manager.h"
+#include "puzzle/puzzle_grid.h"
 #include "screens/episode_names.h"
 #include "screens/ui_controller.h"
 
@@ -112,6 +114,10 @@ void HomeScreen::DisableHomeScreen() {
     exitTrigger(btnPlay);
     exitTrigger(header);
     startRoutine(StartGameplay(), "StartGameplay");
+    if (fakeLoadingTime > kPrepareAhead)
+        invoke("PrepareGameScreen", fakeLoadingTime - kPrepareAhead, [this] { PrepareGameScreen(); });
+    else
+        PrepareGameScreen();
 }
 
 eng::Routine HomeScreen::StartGameplay() {
@@ -124,6 +130,19 @@ eng::Routine HomeScreen::StartGameplay() {
 void HomeScreen::ActivateGamePlay() {
     UIExtentions::Deactivate(object());
     if (eng::Object* game = UIController::Instance()->gameScreen) UIExtentions::Activate(game);
+}
+
+void HomeScreen::PrepareGameScreen() {
+    eng::ui::UiSystem* system = eng::ui::UiSystem::current();
+    eng::Object* game = UIController::Instance()->gameScreen;
+    if (!system || !game) return;
+    // Play opens the level shown here: the game screen's frames get these pictures once it loads.
+    std::vector<eng::ui::UiSystem::Upcoming> upcoming;
+    if (auto* grid = game->getComponentInChildren<PuzzleGrid>(true))
+        for (size_t i = 0; i < grid->pictureFrames.size() && i < pictureFrames.size(); ++i)
+            if (eng::ui::Image* shown = pictureFrames[i].get(); shown && grid->pictureFrames[i])
+                upcoming.push_back({grid->pictureFrames[i], shown->sprite()});
+    system->prepare(*game, upcoming);
 }
 
 void EpisodeButton::OnEpisodeButtonPressed() {

@@ -20,6 +20,9 @@ public:
     static constexpr float kIntroDelay = 0.25f;
     static constexpr float kLevelUiDelay = 0.5f;
     static constexpr float kLanguageDelay = 1.f;
+    // How long before the game screen shows it is drawn ahead (its pictures scaled to their drawn
+    // size on a worker meanwhile): after the blocks have flown out, in the quiet loading time.
+    static constexpr float kPrepareAhead = 0.15f;
 
     float fakeLoadingTime = 0.5f;
     std::shared_ptr<com::Tarvix::GameEvents::GameEvent> startLoadingEvt;
@@ -47,6 +50,8 @@ public:
     void OnLanguageChanged(const std::string& languageCode);
     void DisableHomeScreen();
     void ActivateGamePlay();
+    // Draws the game screen ahead with the level's pictures it is about to show.
+    void PrepareGameScreen();
     eng::Routine StartGameplay();
 
 private:

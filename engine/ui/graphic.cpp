@@ -67,11 +67,11 @@ void Image::setNativeSize() {
     setSize(obj(), {sprite_->rect.w, sprite_->rect.h});
 }
 
-void Image::draw(Renderer2D& r, const DrawContext& ctx) const {
+void Image::drawWith(Renderer2D& r, const DrawContext& ctx, const Sprite* sprite) const {
     Color c = finalColor(ctx.alpha);
     if (c.a <= 0) return;
     LocalRect dst = ctx.place.local;
-    const Sprite* s = sprite_ && sprite_->texture ? sprite_.get() : nullptr;
+    const Sprite* s = sprite && sprite->texture ? sprite : nullptr;
     if (s && preserveAspect_ && type_ != ImageType::Sliced && s->rect.w > 0 && s->rect.h > 0 && dst.w > 0 &&
         dst.h > 0) {
         float sa = s->rect.w / s->rect.h, da = dst.w / dst.h;

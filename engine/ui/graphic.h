@@ -75,7 +75,9 @@ public:
     // Sizes the rect to the sprite's pixel size.
     void setNativeSize();
 
-    void draw(Renderer2D& r, const DrawContext& ctx) const override;
+    void draw(Renderer2D& r, const DrawContext& ctx) const override { drawWith(r, ctx, sprite_.get()); }
+    // As draw, with another sprite in place of its own (one it is about to get).
+    void drawWith(Renderer2D& r, const DrawContext& ctx, const Sprite* sprite) const;
     bool opaqueCover(Renderer2D& r, const DrawContext& ctx) const override;
     void prefetch() const override {
         if (sprite_ && sprite_->texture) sprite_->texture->prefetch();

@@ -73,29 +73,47 @@ SDL_Surface* argbCopy(SDL_Surface* s, bool& opaque, std::unique_ptr<std::uint32_
     return SDL_CreateRGBSurfaceWithFormatFrom(storage.get(), s->w, s->h, 32, s->w * 4, SDL_PIXELFORMAT_ARGB8888);
 }
 
+// Pixels from SDL's allocator: it keeps freed blocks for the next picture, where memory mapped
+// afresh costs a page fault per 4 kB touched (a 512 x 512 picture is 256 of them).
+using Pixels = std::unique_ptr<std::uint32_t[], void (*)(void*)>;
+
 // A rectangle of a surface as premultiplied ARGB8888 pixels (what the renderer draws fastest):
-// scaled premultiplied, transparent pixels lend no colour to the opaque ones beside them.
-std::vector<std::uint32_t> premultipliedArgb(SDL_Surface* surface, const SDL_Rect& r) {
-    std::vector<std::uint32_t> out;
+// scaled premultiplied, transparent pixels lend no colour to the opaque ones beside them. Null if
+// the surface cannot be read.
+Pixels premultipliedArgb(SDL_Surface* surface, const SDL_Rect& r) {
+    Pixels out(nullptr, SDL_free);
     SDL_Surface* s = surface->format->format == SDL_PIXELFORMAT_RGBA32
                          ? surface
                          : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    if (!s || SDL_MUSTLOCK(s)) {
+    if (s && !SDL_MUSTLOCK(s)) out.reset(static_cast<std::uint32_t*>(SDL_malloc(static_cast<size_t>(r.w) * r.h * 4)));
+    if (!out) {
         if (s && s != surface) SDL_FreeSurface(s);
         return out;
     }
-    out.resize(static_cast<size_t>(r.w) * r.h);
+    using V = std::uint32_t __attribute__((vector_size(16)));
+    const V opaque4 = V{} + 0xFF000000u;
     for (int y = 0; y < r.h; ++y) {
         const Uint8* p = static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(r.y + y) * s->pitch + r.x * 4;
         std::uint32_t* o = &out[static_cast<size_t>(y) * r.w];
-        for (int x = 0; x < r.w; ++x, p += 4) {
-            std::uint32_t a = p[3];
+        int x = 0;
+        // Four opaque pixels at a time only swap red and blue (photographs are opaque throughout).
+        for (; x + 4 <= r.w; x += 4) {
+            V v;
+            std::memcpy(&v, p + x * 4, sizeof v);
+            V a = v & opaque4;
+            if (a[0] != 0xFF000000u || a[1] != 0xFF000000u || a[2] != 0xFF000000u || a[3] != 0xFF000000u) break;
+            V q = (v & 0xFF00FF00u) | (v & 0xFFu) << 16 | (v >> 16 & 0xFFu);
+            std::memcpy(o + x, &q, sizeof q);
+        }
+        for (; x < r.w; ++x) {
+            const Uint8* px = p + x * 4;
+            std::uint32_t a = px[3];
             if (a == 255) {
-                o[x] = 0xff000000u | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+                o[x] = 0xff000000u | std::uint32_t(px[0]) << 16 | std::uint32_t(px[1]) << 8 | px[2];
                 continue;
             }
             auto pm = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-            o[x] = a << 24 | pm(p[0]) << 16 | pm(p[1]) << 8 | pm(p[2]);
+            o[x] = a << 24 | pm(px[0]) << 16 | pm(px[1]) << 8 | pm(px[2]);
         }
     }
     if (s != surface) SDL_FreeSurface(s);
@@ -103,8 +121,8 @@ std::vector<std::uint32_t> premultipliedArgb(SDL_Surface* surface, const SDL_Rec
 }
 
 // The copy at the drawn size, back to straight alpha.
-std::vector<std::uint32_t> scaleForDrawing(const std::vector<std::uint32_t>& src, int sw, int sh, int w, int h) {
-    auto out = texscale::scale(texscale::ConstPixelsRef{src.data(), sw, sh, sw}, w, h, texscale::Filter::Bilinear,
+std::vector<std::uint32_t> scaleForDrawing(const Pixels& src, int sw, int sh, int w, int h) {
+    auto out = texscale::scale(texscale::ConstPixelsRef{src.get(), sw, sh, sw}, w, h, texscale::Filter::Bilinear,
                                texscale::Options{1});
     // 255 / alpha in 16.16 fixed point: no division per pixel.
     static const auto kInverse = [] {
@@ -198,6 +216,17 @@ void Renderer2D::beginFrame(const SDL_Rect* region) {
     applyClip();
 }
 
+void Renderer2D::beginPrepare() {
+    preparing_ = true;
+    recording_ = false;
+    drawing_ = false;
+}
+
+void Renderer2D::endPrepare() {
+    preparing_ = false;
+    drawing_ = true;
+}
+
 void Renderer2D::nextFrame() {
     if ((++frameNo_ & 31) == 0) dropUnusedCopies();
 }
@@ -221,25 +250,41 @@ void Renderer2D::dropUnusedCopies() {
     }
 }
 
-SDL_Texture* Renderer2D::scaledCopy(const Texture& t, SDL_Texture* full, const SDL_Rect& src, int w, int h) {
-    auto [it, fresh] = scaled_.try_emplace(ScaledKey{textureSerial(full), src.x, src.y, src.w, src.h, w, h});
+SDL_Texture* Renderer2D::scaledCopy(const Texture& t, SDL_Texture* full, const SDL_Rect& src, int w, int h,
+                                    const Spot& spot) {
+    auto it = scaled_.try_emplace(ScaledKey{textureSerial(full), src.x, src.y, src.w, src.h, w, h}).first;
     ScaledEntry& e = it->second;
     e.used = frameNo_;
     if (e.texture || e.failed) return e.texture;
-    if (fresh) e.seen = frameNo_;
-    if (!e.job.valid() && frameNo_ > e.seen) {
+    // Only the noting pass draws each graphic once a frame: the passes that draw regions of it
+    // again say nothing of whether it moved.
+    bool still = false;
+    if (recording_ && !e.job.valid()) {
+        if (e.askedIn != frameNo_) {
+            std::swap(e.spotsBefore, e.spots);
+            e.spots.clear();
+            e.askedIn = frameNo_;
+        }
+        still = std::find(e.spotsBefore.begin(), e.spotsBefore.end(), spot) != e.spotsBefore.end();
+        e.spots.push_back(spot);
+    }
+    if (!e.job.valid() && (still || preparing_)) {
         SDL_Surface* s = t.surface();
-        auto pixels = s ? premultipliedArgb(s, src) : std::vector<std::uint32_t>{};
-        if (pixels.empty()) {
+        Pixels pixels = s ? premultipliedArgb(s, src) : Pixels(nullptr, SDL_free);
+        if (!pixels) {
             e.failed = true;
             return nullptr;
         }
+        e.spots = {};
+        e.spotsBefore = {};
+        if (preparing_) ++stats.copiesAhead;
         auto work = [px = std::move(pixels), sw = src.w, sh = src.h, w, h] {
             return scaleForDrawing(px, sw, sh, w, h);
         };
         if (scaleOffFrame_) {
-            // The frame that finds the copy ready draws with it; the worker asks for that frame.
-            Engine* engine = Engine::hasCurrent() ? &Engine::current() : nullptr;
+            // The frame that finds the copy ready draws with it; the worker asks for that frame
+            // (a copy made ahead waits for the frame that first draws it).
+            Engine* engine = Engine::hasCurrent() && !preparing_ ? &Engine::current() : nullptr;
             e.job = std::async(std::launch::async, [work = std::move(work), engine] {
                 auto out = work();
                 if (engine) engine->post([engine] { engine->markDirty(); });
@@ -538,7 +583,7 @@ void Renderer2D::drawTexture(const Texture& t, Rect src, const Affine& m, const 
         SDL_Rect sr{px(src.x), px(src.y), std::max(1, px(src.w)), std::max(1, px(src.h))};
         bool inside = sr.x >= 0 && sr.y >= 0 && sr.x + sr.w <= t.width() && sr.y + sr.h <= t.height();
         if (inside && w > 0 && h > 0 && w <= sr.w && h <= sr.h && (w < sr.w || h < sr.h))
-            if (SDL_Texture* small = scaledCopy(t, tex, sr, w, h))
+            if (SDL_Texture* small = scaledCopy(t, tex, sr, w, h, {p0.x, p0.y, p1.x, p1.y}))
                 return quad(small, static_cast<float>(w), static_cast<float>(h),
                             Rect{0, 0, static_cast<float>(w), static_cast<float>(h)}, m, dst, tint);
     }

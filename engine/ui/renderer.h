@@ -5,6 +5,7 @@
 // Destroy the Renderer2D before the SDL_Renderer it draws with.
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <future>
 #include <list>
@@ -46,6 +47,7 @@ struct RenderStats {
     std::uint64_t uploads = 0;
     std::uint64_t scaledQuads = 0;   // copies drawn at another size than their source (SDL scales them)
     std::uint64_t scaledCopies = 0;  // pictures scaled once to the size they are drawn at
+    std::uint64_t copiesAhead = 0;   // of them, started before they were first drawn (beginPrepare)
 };
 
 class Renderer2D {
@@ -107,12 +109,19 @@ public:
 
     // Pictures drawn smaller than they are get a copy at the size they are drawn (bilinear, on
     // premultiplied pixels), made once and drawn 1:1 from then on, which is far cheaper than
-    // scaling at every draw. A size is copied once it is drawn in a second frame (a picture whose
-    // size animates is scaled at draw time until it settles). Off the frame the copy is made on a
-    // worker thread and the picture is scaled at draw time until it is ready (windows); otherwise
-    // it is made at once, so the same frames give the same pixels (headless). A copy not drawn for
-    // kCopyFrames drawn frames is dropped: a new window size makes new ones.
+    // scaling at every draw. A size is copied once a frame draws the picture exactly where the last
+    // frame that drew it did (one that moves or scales is scaled at draw time until it stands
+    // still: an animation passing through a size, or pausing at its turn, makes no copy). Off the
+    // frame the copy is made on a worker thread and the picture is scaled at draw time until it is
+    // ready (windows); otherwise it is made at once, so the same frames give the same pixels
+    // (headless). A copy not drawn for kCopyFrames drawn frames is dropped: a new window size makes
+    // new ones.
     static constexpr std::uint64_t kCopyFrames = 120;
+    // Until endPrepare() the drawing calls reach neither the target nor a record: they only start
+    // the copies above for what they would draw, without waiting for a second frame. A screen about
+    // to be shown is drawn this way ahead, so its first frame already draws its pictures 1:1.
+    void beginPrepare();
+    void endPrepare();
     // Counts drawn frames, for the copies above (the UI system calls it once a frame).
     void nextFrame();
     void setScaleOffFrame(bool on) { scaleOffFrame_ = on; }
@@ -142,15 +151,18 @@ private:
     struct ScaledKeyHash {
         size_t operator()(const ScaledKey& k) const;
     };
+    // Where a picture is drawn, in pixels before rounding.
+    using Spot = std::array<float, 4>;
     struct ScaledEntry {
         SDL_Texture* texture = nullptr;
         std::uint64_t used = 0;
-        std::uint64_t seen = 0;  // the frame it was first asked for
-        bool failed = false;     // stays scaled at draw time
+        std::uint64_t askedIn = 0;             // the last noted frame that drew it
+        std::vector<Spot> spots, spotsBefore;  // where that frame drew it, and the one before
+        bool failed = false;                   // stays scaled at draw time
         std::future<std::vector<std::uint32_t>> job;
     };
-    // The copy of `src` of `t` at w x h, or nullptr while it is being made.
-    SDL_Texture* scaledCopy(const Texture& t, SDL_Texture* full, const SDL_Rect& src, int w, int h);
+    // The copy of `src` of `t` at w x h drawn at `spot`, or nullptr while it is not made.
+    SDL_Texture* scaledCopy(const Texture& t, SDL_Texture* full, const SDL_Rect& src, int w, int h, const Spot& spot);
     void dropUnusedCopies();
     void geometry(SDL_Texture* t, const SDL_Vertex* v, int nv, const int* idx, int ni);
     void applyClip();
@@ -177,6 +189,7 @@ private:
     std::unordered_map<ScaledKey, ScaledEntry, ScaledKeyHash> scaled_;
     std::uint64_t frameNo_ = 0;
     bool scaleOffFrame_ = false;
+    bool preparing_ = false;
     std::vector<SDL_Vertex> verts_;
     std::vector<int> indices_;
 };

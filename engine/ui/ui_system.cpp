@@ -178,6 +178,28 @@ struct DrawVisitor {
     }
 };
 
+// The graphics of a subtree, hidden ones included below its root (each object's own active flag
+// counts), where they would be drawn now.
+struct PrepareVisitor {
+    Vec2 screen;
+    std::vector<std::pair<const Graphic*, DrawContext>>& found;
+
+    void walk(WalkNode& n) {
+        if (n.alpha <= 0 || (n.hasClip && (n.clip.w <= 0 || n.clip.h <= 0))) return;
+        Rect sr = n.place.screenRect();
+        bool off = sr.x >= screen.x || sr.y >= screen.y || sr.x + sr.w <= 0 || sr.y + sr.h <= 0;
+        if (!off)
+            for (int i = 0; i < n.ngraphics; ++i) found.emplace_back(n.graphics[i], DrawContext{n.place, n.alpha});
+        for (auto& ch : n.obj->children()) {
+            if (!ch->activeSelf() || ch->destroyed()) continue;
+            WalkNode cn;
+            collectComponents(*ch, cn);
+            computeNode(n, *ch, cn);
+            walk(cn);
+        }
+    }
+};
+
 }  // namespace
 
 void sortedLayers(const Engine& e, std::vector<Canvas*>& out) {
@@ -211,8 +233,15 @@ UiSystem::UiSystem(Engine& e, SDL_Renderer* r)
         // focused button hid): re-checking costs a hit test per button.
         const bool need = needsRender();
         focus_->beforeRender(need);
-        if (need || engine_.dirty()) render();
+        if (need || engine_.dirty())
+            render();
+        else if (!StartupCache::active())
+            // The start-up recording's time is over with nothing drawn since: it is written now,
+            // while nothing moves, not by the next frame drawn (a tap's first animation frame).
+            StartupCache::frameRendered();
     };
+    // A frame when that time is over, even with nothing on screen to change.
+    if (StartupCache::active()) e.wakeAfter(StartupCache::kRecordedSeconds);
     systems().push_back(this);
 }
 
@@ -289,6 +318,41 @@ void UiSystem::render() {
     ++framesRendered_;
     StartupCache::frameRendered();
     onRendered.raise();
+}
+
+void UiSystem::prepare(const Object& root, const std::vector<Upcoming>& upcoming) {
+    if (!renderer_ || root.destroyed()) return;
+    DrawingScope drawing;
+    WalkNode node;
+    if (!nodeOf(root, node)) return;
+    std::vector<std::pair<const Graphic*, DrawContext>> found;
+    PrepareVisitor{engine_.screenSize(), found}.walk(node);
+    auto upcomingFor = [&](const Graphic* g) -> const Upcoming* {
+        for (const Upcoming& u : upcoming)
+            if (u.image == g) return &u;
+        return nullptr;
+    };
+    // Decoded together on workers first, as a frame does.
+    for (auto& [g, ctx] : found) {
+        const Upcoming* u = upcomingFor(g);
+        if (!u)
+            g->prefetch();
+        else if (u->sprite && u->sprite->texture)
+            u->sprite->texture->prefetch();
+    }
+    Renderer2D& r = *renderer_;
+    const auto ahead = r.stats.copiesAhead;
+    r.beginFrame();
+    r.beginPrepare();
+    for (auto& [g, ctx] : found)
+        if (const Upcoming* u = upcomingFor(g))
+            u->image->drawWith(r, ctx, u->sprite.get());
+        else
+            g->draw(r, ctx);
+    r.endPrepare();
+    r.beginFrame();
+    Log::info("drawn ahead: " + root.name() + ", " + std::to_string(r.stats.copiesAhead - ahead) +
+              " pictures scaled to their drawn size");
 }
 
 SDL_Surface* UiSystem::renderOffscreen(int w, int h, std::string* error) {

@@ -44,6 +44,16 @@ public:
     // redraw bookkeeping are left alone (its next frame is drawn whole).
     SDL_Surface* renderOffscreen(int w, int h, std::string* error = nullptr);
     std::uint64_t framesRendered() const { return framesRendered_; }
+    // Draws a subtree ahead as it would be drawn now, even while it is hidden (a screen about to be
+    // shown), without touching the target: the pictures it draws are decoded and uploaded, and
+    // their copies at the drawn size are started (Renderer2D::beginPrepare), so its first frames
+    // draw them 1:1 and are not drawn again when the copies arrive. `upcoming` gives images of the
+    // subtree the sprites they are about to get.
+    struct Upcoming {
+        const Image* image = nullptr;
+        std::shared_ptr<Sprite> sprite;
+    };
+    void prepare(const Object& root, const std::vector<Upcoming>& upcoming = {});
     // Raised after each drawn frame: the backend presents or captures here.
     Notification<> onRendered;
     Color clearColor = Color::black();

@@ -1,8 +1,11 @@
 // Pictures drawn smaller than their source are scaled once to the drawn size and drawn 1:1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "tests/ui/ui_fixture.h"
 
@@ -67,6 +70,72 @@ TEST_F(DrawnSizeTest, ASizeThatAnimatesIsNotCopiedUntilItSettles) {
     EXPECT_EQ(stats().scaledCopies, 0u);
     redraw();
     EXPECT_EQ(stats().scaledCopies, 1u);
+}
+
+// Sizes in design units, one a frame (the canvas halves them): each motion draws the picture at
+// one pixel size in two frames running, at another place or before rounding; none of them may make
+// a copy of a size the picture only passes through. Once it stands still it is copied.
+TEST_F(DrawnSizeTest, APictureThatMovesMakesNoCopyUntilItStandsStill) {
+    struct Case {
+        const char* what;
+        std::vector<Vec2> positions, sizes;
+    };
+    const std::vector<Case> cases = {
+        {"slides a fraction of a pixel a frame", {{0, 0}, {0.4f, 0}, {0.8f, 0}, {1.2f, 0}}, {{64, 64}}},
+        {"grows and turns back at its largest", {{0, 0}}, {{50, 50}, {55.8f, 55.8f}, {56.1f, 56.1f}, {55.8f, 55.8f}}},
+    };
+    for (const Case& c : cases) {
+        const auto before = stats().scaledCopies;
+        for (size_t i = 0; i < std::max(c.positions.size(), c.sizes.size()); ++i) {
+            pic->rect.anchoredPosition = c.positions[std::min(i, c.positions.size() - 1)];
+            setSizeDelta(*pic, c.sizes[std::min(i, c.sizes.size() - 1)]);
+            redraw();
+        }
+        EXPECT_EQ(stats().scaledCopies, before) << c.what;
+        redraw();
+        EXPECT_EQ(stats().scaledCopies, before + 1) << c.what << ": standing still";
+    }
+}
+
+// A hidden screen drawn ahead: nothing reaches the target, and its first frame on screen draws the
+// picture 1:1 from a copy already made, also a picture it is only about to get.
+TEST_F(DrawnSizeTest, AHiddenScreenDrawnAheadDrawsItsPicturesOneToOneFromItsFirstFrame) {
+    struct Case {
+        const char* what;
+        bool spriteComesLater;
+        float size;  // each its own, so each makes its own copy
+    };
+    pic->setActive(false);
+    for (const Case c : {Case{"its own picture", false, 100}, Case{"the picture it is about to get", true, 90}}) {
+        auto* screen = box(canvas("Ahead"), "Screen", {0, 0}, {0, 0});
+        screen->rect.stretch();
+        auto* img = box(screen, "Picture", {200, 300}, {c.size, c.size})->addComponent<Image>();
+        auto sprite = Sprite::whole(tex);
+        if (!c.spriteComesLater) img->setSprite(sprite);
+        screen->setActive(false);
+        engine->step(1.0 / 60);
+        const Rect r = worldRect(*img->object());
+        const int x = static_cast<int>(r.x + 4), y = static_cast<int>(r.y + r.h / 2);
+        const auto scaledBefore = stats().scaledQuads, copiesBefore = stats().scaledCopies;
+
+        std::vector<UiSystem::Upcoming> upcoming;
+        if (c.spriteComesLater) upcoming.push_back({img, sprite});
+        ui->prepare(*screen, upcoming);
+        EXPECT_EQ(stats().scaledQuads, scaledBefore) << c.what;
+        SDL_Color hidden = target.pixel(x, y);
+        EXPECT_EQ(std::tie(hidden.r, hidden.g, hidden.b), std::make_tuple(Uint8{255}, Uint8{255}, Uint8{255}))
+            << c.what << ": nothing drawn ahead reaches the target";
+
+        if (c.spriteComesLater) img->setSprite(sprite);
+        screen->setActive(true);
+        engine->step(1.0 / 60);
+        EXPECT_EQ(stats().scaledQuads, scaledBefore) << c.what << ": the first frame scales nothing";
+        EXPECT_EQ(stats().scaledCopies, copiesBefore + 1) << c.what;
+        SDL_Color shown = target.pixel(x, y);
+        EXPECT_EQ(std::tie(shown.r, shown.g, shown.b), std::make_tuple(Uint8{255}, Uint8{0}, Uint8{0})) << c.what;
+        engine->destroy(screen->parent());
+        engine->step(1.0 / 60);
+    }
 }
 
 TEST_F(DrawnSizeTest, ANewWindowSizeGetsItsOwnCopyAndTheOldOneGoes) {
