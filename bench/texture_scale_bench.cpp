@@ -112,14 +112,23 @@ BENCHMARK(BM_SDL)->Apply([](auto* b) { sizes(b, false); }) -> Unit(benchmark::kM
 BENCHMARK(BM_Stb)->Args({256, 512})->Args({1024, 300})->Unit(benchmark::kMicrosecond)->UseRealTime();
 #endif
 
-// 1024 x 1024 outputs by thread count.
-void BM_Threads(benchmark::State& state) { BM_Ours(state); }
+// 1024 x 1024 outputs by thread count, with the memory traffic it implies ("GB/s": the source read
+// once and the destination written once per scaling), to see whether more threads stop paying for
+// want of bandwidth or of work.
+void BM_Threads(benchmark::State& state) {
+    BM_Ours(state);
+    const double sw = static_cast<double>(state.range(0)), dw = static_cast<double>(state.range(1));
+    state.counters["GB/s"] =
+        benchmark::Counter((sw * sw + dw * dw) * 4e-9 * state.iterations(), benchmark::Counter::kIsRate);
+}
 BENCHMARK(BM_Threads)
     ->Apply([](auto* b) {
         int all = eng::texscale::defaultThreads();
-        for (int f : {0, 1})
-            for (int t : {1, 2, 4, 8, 12, 16})
-                if (t <= all) b->Args({512, 1024, f, t});
+        for (int f : {0, 1}) {
+            for (int t : {1, 2, 4, 6, 8, 12})
+                if (t < all) b->Args({512, 1024, f, t});
+            b->Args({512, 1024, f, all});
+        }
     }) -> Unit(benchmark::kMicrosecond) -> UseRealTime();
 
 }  // namespace
