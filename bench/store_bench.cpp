@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -64,9 +65,10 @@ void BM_IdleFrame(benchmark::State& state) {
 BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
 
 // One session as the game has it: open, a first frame that commits a few keys, exit. Counters give
-// the median open() and close() in milliseconds (wall time on the calling thread, which is the
-// main thread in the game). range(0): 0 a first run (no data folder yet), 1 a returning player
-// whose first frame changes a key, 2 one whose first frame writes only what the store holds.
+// the median open(), first frame end and close() in milliseconds (wall time on the calling thread,
+// which is the main thread in the game; with range(1) = 1 openSoon(), its open then being the
+// worker's start and the wait at the first prefs() after 3 ms of other work). range(0): 0 a first run (no data folder
+// yet), 1 a returning player whose first frame changes a key, 2 one whose first frame writes only what the store holds.
 void BM_SessionOpenAndClose(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     eng::Log::setEcho(false);
@@ -74,28 +76,42 @@ void BM_SessionOpenAndClose(benchmark::State& state) {
     std::string tmpl = (fs::temp_directory_path() / "ws-store-session-XXXXXX").string();
     const std::string root = mkdtemp(tmpl.data()) ? tmpl : std::string{};
     const std::string dir = root + "/wordsight";
+    const bool soon = state.range(1) == 1;
+    double frame = 0;
     auto firstFrame = [&](int session) {
         eng::Engine e;
         auto& prefs = eng::KeyValueStore::prefs();
         for (int i = 0; i < 40; ++i) prefs.setInt("key" + std::to_string(i), i);
         prefs.setString("currentLangCode", "en");
         if (kind == 1) prefs.setInt("sessions", session);
+        auto t0 = Clock::now();
         e.step(1.0 / 60);
+        frame = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     };
     if (kind != 0) {  // earlier sessions left a store and its backup
         eng::KeyValueStore::open(dir);
         firstFrame(0);
         eng::KeyValueStore::close();
     }
-    std::vector<double> opens, closes;
+    std::vector<double> opens, frames, closes;
     int session = 1;
     for (auto _ : state) {
         state.PauseTiming();
         if (kind == 0) fs::remove_all(dir);
         state.ResumeTiming();
         auto t0 = Clock::now();
-        eng::KeyValueStore::open(dir);
-        auto t1 = Clock::now();
+        Clock::duration idle{};
+        if (soon) {
+            eng::KeyValueStore::openSoon(dir);
+            // What the game does meanwhile (the window and renderer made: 2-5 ms), not counted.
+            auto t = Clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            idle = Clock::now() - t;
+            eng::KeyValueStore::prefs();
+        } else {
+            eng::KeyValueStore::open(dir);
+        }
+        auto t1 = Clock::now() - idle;
         state.PauseTiming();
         firstFrame(session++);
         state.ResumeTiming();
@@ -103,6 +119,7 @@ void BM_SessionOpenAndClose(benchmark::State& state) {
         eng::KeyValueStore::close();
         auto t3 = Clock::now();
         opens.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        frames.push_back(frame);
         closes.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
     }
     auto median = [](std::vector<double> v) {
@@ -111,9 +128,10 @@ void BM_SessionOpenAndClose(benchmark::State& state) {
         return v[v.size() / 2];
     };
     state.counters["open_ms"] = median(opens);
+    state.counters["frame_ms"] = median(frames);
     state.counters["close_ms"] = median(closes);
     fs::remove_all(root);
 }
-BENCHMARK(BM_SessionOpenAndClose)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_SessionOpenAndClose)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace

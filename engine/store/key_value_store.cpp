@@ -771,15 +771,19 @@ void KeyValueStore::backupSoon() {
 bool KeyValueStore::backupNow() {
     if (path_.empty() || !db_) return false;
     commit();
+    auto finish = [this] {
+        for (int guard = 0; guard < 100000 && backupRunning(); ++guard) {
+            if (hasPendingWrites()) break;  // cannot be whole
+            if (backupPhase_ == BackupPhase::Writing && backupWorker_.joinable()) backupWorker_.join();
+            stepBackup(1e9);
+        }
+    };
+    finish();  // one under way first (after a level, say): it may well hold everything already
+    if (backupRunning()) return false;
     // Still current: it was taken at the generation the file is at.
-    if (!backupRunning() && !hasPendingWrites() && backupGeneration_ == generation_ && fs::exists(backupPath()))
-        return true;
+    if (backupGeneration_ == generation_ && fs::exists(backupPath())) return true;
     backupWanted_ = true;
-    for (int guard = 0; guard < 100000 && backupRunning(); ++guard) {
-        if (hasPendingWrites()) break;  // cannot be whole
-        if (backupPhase_ == BackupPhase::Writing && backupWorker_.joinable()) backupWorker_.join();
-        stepBackup(1e9);
-    }
+    finish();
     return !backupRunning() && fs::exists(backupPath());
 }
 
