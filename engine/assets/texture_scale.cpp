@@ -488,6 +488,14 @@ inline void cpuRelax() {
     std::this_thread::yield();
 #endif
 }
+// A watch's n-th look: the first few tens of microseconds spin in place; after that each look gives
+// the core away to any thread waiting for one (on a loaded machine, perhaps one of our own workers).
+inline void watchStep(int n) {
+    if (n < 1024)
+        cpuRelax();
+    else
+        std::this_thread::yield();
+}
 
 // The slices of one scaling. The caller and the workers that join take slices by number until none
 // are left. Workers hold it by shared_ptr: one may still look for a slice after the caller has
@@ -520,7 +528,7 @@ struct Batch {
                 for (; l != 0; l = left.load(std::memory_order_acquire)) left.wait(l, std::memory_order_acquire);
                 return;
             }
-            cpuRelax();
+            watchStep(spins);
         }
     }
 };
@@ -620,7 +628,7 @@ private:
                     sleepers_.fetch_sub(1);
                     break;
                 }
-                cpuRelax();
+                watchStep(spins);
             }
         }
     }
