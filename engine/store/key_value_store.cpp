@@ -55,6 +55,9 @@ constexpr int kBackupPagesPerStep = 8;
 // A log longer than this is taken into the file at close after all: the next open reads the whole
 // log, 3-4 us a page (a commit adds two or more).
 constexpr int kLogPagesLeftAtClose = 64;
+// A backup in play takes the log in once it is this long. Not at every backup: the first commit
+// after the log was taken in whole starts it afresh, which costs that frame a sync.
+constexpr int kLogPagesTakenInPlay = 32;
 // What SQLite's own automatic checkpoint does, at a commit that leaves the log this long.
 constexpr int kCheckpointPages = 1000;
 
@@ -372,7 +375,7 @@ bool KeyValueStore::tryOpen(std::string& error, bool& damaged, int& rc, Values* 
     // Closing leaves the log as it is, to be read at the next open: the checkpoint SQLite runs at
     // close cost exit two syncs, and the next start a new log (one more sync before the first frame).
     // Committed pages are as safe in the log as in the file. The log is taken into the file by a
-    // worker after each backup, and at close only when it is long. A file that failed to open is
+    // worker after a backup, and at close only when it is long. A file that failed to open is
     // closed the old way, its log taken in.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     logPages_ = 0;
@@ -914,9 +917,10 @@ void KeyValueStore::stepBackup(double budgetSeconds) {
         backupDone_ = true;
         backupWorker_ = std::thread([] {});
     } else {
-        backupWorker_ = std::thread([this, copy, target = backupPath(), file = path_] {
+        const bool takeInLog = logPages_ > kLogPagesTakenInPlay;
+        backupWorker_ = std::thread([this, copy, target = backupPath(), file = path_, takeInLog] {
             backupResult_ = writeBackupFile(copy, target);
-            if (backupResult_.empty()) checkpointLog(file);
+            if (backupResult_.empty() && takeInLog) checkpointLog(file);
             backupDone_ = true;
         });
     }

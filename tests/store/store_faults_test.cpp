@@ -534,7 +534,8 @@ TEST_F(StoreFaults, AfterAKillRightAfterAChangeTheFileIsPlayedAndTheBackupStillR
 }
 
 // Exit leaves a short log beside the file (the next open reads it) rather than spend syncs on a
-// checkpoint; a long one is taken in at exit, and a backup in play takes it in on its worker.
+// checkpoint; a long one is taken in at exit, and one half as long by a backup in play, on its
+// worker.
 TEST_F(StoreFaults, TheLogIsTakenIntoTheFileAfterABackupInPlayOrAtExitWhenLong) {
     struct Case {
         const char* what;
@@ -544,7 +545,8 @@ TEST_F(StoreFaults, TheLogIsTakenIntoTheFileAfterABackupInPlayOrAtExitWhenLong) 
     } cases[] = {
         {"a short session", 3, false, false},
         {"a long session", 60, false, true},
-        {"a short session with a backup in play", 3, true, true},
+        {"a short session with a backup in play", 3, true, false},
+        {"a longer session with a backup in play", 20, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
