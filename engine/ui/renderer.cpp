@@ -183,11 +183,18 @@ TextTexture::~TextTexture() {
     if (texture && alive && *alive) SDL_DestroyTexture(texture);
 }
 
+struct Renderer2D::AheadJob {
+    std::promise<std::vector<std::uint32_t>> done;
+    Pixels pixels;
+    int sw, sh, w, h;
+};
+
 Renderer2D::Renderer2D(SDL_Renderer* r) : r_(r), id_(g_nextRendererId++) {
     if (r_) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
 }
 
 Renderer2D::~Renderer2D() {
+    for (auto& b : batches_) b.wait();
     for (auto& [k, e] : scaled_) {
         if (e.job.valid()) e.job.wait();
         if (e.texture) SDL_DestroyTexture(e.texture);
@@ -225,6 +232,21 @@ void Renderer2D::beginPrepare() {
 void Renderer2D::endPrepare() {
     preparing_ = false;
     drawing_ = true;
+    if (ahead_.empty()) return;
+    // One worker for all of them: a thread each costs more to start than a small copy takes. Nobody
+    // draws them yet, so the frame is not asked for when they are done.
+    auto run = [jobs = std::move(ahead_)]() mutable {
+        for (AheadJob& j : jobs) j.done.set_value(scaleForDrawing(j.pixels, j.sw, j.sh, j.w, j.h));
+    };
+    ahead_.clear();
+    if (scaleOffFrame_) {
+        std::erase_if(batches_, [](const std::future<void>& b) {
+            return b.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
+        batches_.push_back(std::async(std::launch::async, std::move(run)));
+    } else {
+        run();
+    }
 }
 
 void Renderer2D::nextFrame() {
@@ -278,13 +300,17 @@ SDL_Texture* Renderer2D::scaledCopy(const Texture& t, SDL_Texture* full, const S
         e.spots = {};
         e.spotsBefore = {};
         if (preparing_) ++stats.copiesAhead;
+        if (preparing_) {
+            ahead_.push_back({{}, std::move(pixels), src.w, src.h, w, h});
+            e.job = ahead_.back().done.get_future();
+            return nullptr;
+        }
         auto work = [px = std::move(pixels), sw = src.w, sh = src.h, w, h] {
             return scaleForDrawing(px, sw, sh, w, h);
         };
         if (scaleOffFrame_) {
-            // The frame that finds the copy ready draws with it; the worker asks for that frame
-            // (a copy made ahead waits for the frame that first draws it).
-            Engine* engine = Engine::hasCurrent() && !preparing_ ? &Engine::current() : nullptr;
+            // The frame that finds the copy ready draws with it; the worker asks for that frame.
+            Engine* engine = Engine::hasCurrent() ? &Engine::current() : nullptr;
             e.job = std::async(std::launch::async, [work = std::move(work), engine] {
                 auto out = work();
                 if (engine) engine->post([engine] { engine->markDirty(); });

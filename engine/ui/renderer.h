@@ -190,6 +190,10 @@ private:
     std::uint64_t frameNo_ = 0;
     bool scaleOffFrame_ = false;
     bool preparing_ = false;
+    // Copies asked for while preparing, made together at endPrepare (windows: on one worker).
+    struct AheadJob;
+    std::vector<AheadJob> ahead_;
+    std::vector<std::future<void>> batches_;
     std::vector<SDL_Vertex> verts_;
     std::vector<int> indices_;
 };

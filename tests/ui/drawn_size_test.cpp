@@ -138,6 +138,29 @@ TEST_F(DrawnSizeTest, AHiddenScreenDrawnAheadDrawsItsPicturesOneToOneFromItsFirs
     }
 }
 
+// In a window the copies made ahead come from one worker; the renderer may go while it runs.
+TEST_F(DrawnSizeTest, OffTheFrameTheCopiesMadeAheadArriveFromAWorker) {
+    ui->renderer()->setScaleOffFrame(true);
+    pic->setActive(false);
+    engine->step(1.0 / 60);
+    ui->prepare(*pic);
+    pic->setActive(true);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    engine->step(1.0 / 60);
+    while (stats().scaledCopies == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        redraw();
+    }
+    EXPECT_EQ(stats().scaledCopies, 1u);
+    EXPECT_EQ(stats().copiesAhead, 1u);
+
+    setSizeDelta(*pic, {50, 50});
+    pic->setActive(false);
+    engine->step(1.0 / 60);
+    ui->prepare(*pic);
+    ui.reset();  // waits for the worker, whose copy nobody takes
+}
+
 TEST_F(DrawnSizeTest, ANewWindowSizeGetsItsOwnCopyAndTheOldOneGoes) {
     engine->step(1.0 / 60);
     redraw();
