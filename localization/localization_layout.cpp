@@ -35,6 +35,15 @@ void RegisterLocalizationLayoutTypes() {
             case TagTarget::Image: o.addComponent<LocalizedImage>()->txtTag = tag; break;
         }
     };
+    r.tags.retag = [](eng::Object& o, const std::string& tag, const eng::ui::TagSupport::Values& values) {
+        if (!o.getComponent<eng::ui::Label>()) return false;
+        auto* c = o.getComponent<LocalizedText>();
+        if (!c) c = o.addComponent<LocalizedText>();
+        c->specialTagsToReplace.clear();
+        for (const auto& [placeholder, value] : values) c->specialTagsToReplace.emplace_back(placeholder, value);
+        LocalizationExtention::SetTag(&o, tag);
+        return true;
+    };
     r.tags.exists = [](const std::string& tag, TagTarget target) {
         // A picture's tag names a sprite under the localised pictures, checked when it is shown.
         return target == TagTarget::Image || inFallbackTable(tag);

@@ -40,7 +40,10 @@ void LocalizedText::OnLanguageChanged(std::string) { SetLocalizedText(); }
 
 void LocalizedText::SetLocalizedText() {
     if (blank(txtTag)) return;
-    LocalizationExtention::SetLocalizedTextForTag(thisText.get(), txtTag);
+    if (specialTagsToReplace.empty())
+        LocalizationExtention::SetLocalizedTextForTag(thisText.get(), txtTag);
+    else
+        LocalizationExtention::SetLocalizedTextForTag(thisText.get(), txtTag, specialTagsToReplace);
 }
 
 void RichLocalizedText::awake() { thisText.reset(getComponent<eng::ui::RichLabel>()); }

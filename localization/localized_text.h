@@ -15,6 +15,8 @@ class LocalizedText : public eng::ComponentT<LocalizedText> {
 public:
     std::string txtTag;
     eng::Ref<eng::ui::Label> thisText;  // looked up each time the component is enabled
+    // Applied to the text at every refresh, for a text the code fills (a countdown's seconds).
+    std::vector<SpecialTagReplacer> specialTagsToReplace;
 
     void SetLocalizedText();
     void OnLanguageChanged(std::string langCode);

@@ -71,6 +71,19 @@ std::shared_ptr<ResponseInfo> newResponse(const std::string& unit) {
 
 bool isTestUnit(const std::string& unit) { return unit.find("test") != std::string::npos; }
 
+// Texts the ads fill themselves come from the game's string tables and follow its language; a
+// program without the game's localization shows the English one.
+void fill(eng::ui::Label* label, const std::string& tag, std::string english,
+          const eng::ui::TagSupport::Values& values = {}) {
+    if (!label) return;
+    const auto& retag = eng::ui::LayoutRegistry::instance().tags.retag;
+    if (retag && retag(*label->object(), tag, values)) return;
+    for (const auto& [placeholder, value] : values)
+        for (std::size_t at = 0; (at = english.find(placeholder, at)) != std::string::npos; at += value.size())
+            english.replace(at, placeholder.size(), value);
+    label->setText(english);
+}
+
 // The full-screen panel on screen (Prefabs/UIScreens/HouseAd): it keeps the ad's state (and so its
 // events) alive until closed.
 class FullScreenPanel : public eng::ComponentT<FullScreenPanel> {
@@ -102,14 +115,14 @@ public:
     eng::Routine Countdown(double seconds) {
         double left = seconds;
         while (left > 0) {
-            if (countdown)
-                countdown->setText("Reward in " + std::to_string(static_cast<int>(std::ceil(left - 1e-6))) + " s");
+            fill(countdown, "txtHouseAdRewardIn", "Reward in {seconds} s",
+                 {{"{seconds}", std::to_string(static_cast<int>(std::ceil(left - 1e-6)))}});
             double stepSeconds = left - std::floor(left - 1e-6);  // to the next whole second
             if (stepSeconds <= 0) stepSeconds = std::min(1.0, left);
             co_await eng::wait_realtime(stepSeconds);
             left -= stepSeconds;
         }
-        if (countdown) countdown->setText("Reward earned!");
+        fill(countdown, "txtHouseAdRewardEarned", "Reward earned!");
         if (onReward) {
             auto cb = std::move(onReward);
             onReward = nullptr;
@@ -163,7 +176,7 @@ void buildPanel(const std::shared_ptr<detail::FullScreenState>& s, std::function
     panel->setName(s->rewarded ? "RewardedAd" : "InterstitialAd");
     panelComp->state = s;
     panelComp->onReward = std::move(onReward);
-    if (s->rewarded && panelComp->line) panelComp->line->setText("Watch to the end for your coins");
+    if (s->rewarded) fill(panelComp->line, "txtHouseAdWatchToEnd", "Watch to the end for your coins");
     if (panelComp->testTag) panelComp->testTag->setActive(isTestUnit(s->unitId));
     if (s->rewarded && panelComp->countdown) {
         panelComp->countdown->object()->setActive(true);
@@ -240,8 +253,8 @@ void refreshBanner(const std::shared_ptr<detail::BannerState>& sp) {
         strip->rect.sizeDelta = {0, static_cast<float>(s.size.Height)};
         if (isTestUnit(s.unitId))
             if (auto* text = strip->find("Text"))
-                if (auto* l = text->getComponent<eng::ui::Label>())
-                    l->setText("Test Ad - Wordsight: a new puzzle every day");
+                fill(text->getComponent<eng::ui::Label>(), "txtHouseAdBannerTest",
+                     "Test Ad - Wordsight: a new puzzle every day");
         auto* b = strip->getComponent<eng::ui::Button>();
         std::weak_ptr<detail::BannerState> weak = sp;
         b->onClick.add([weak] {

@@ -1,7 +1,8 @@
 #pragma once
 // Stand-in for a mobile ads SDK, serving the game's own house ads: a banner strip at the bottom of
 // the screen and full-screen interstitial and rewarded panels drawn by the engine's UI, each with a
-// close button; the rewarded one counts down before it grants the reward.
+// close button; the rewarded one counts down before it grants the reward. Their texts are string-table
+// tags and follow the game's language (English in a program without the game's localization).
 //
 // Behaviour comes from the settings, so every failure path of the game can be played:
 //   ads.loadFails (bool)               every load delivers an error instead of an ad

@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -245,6 +246,12 @@ struct TagSupport {
     std::function<void(Object&, const std::string& tag, TagTarget)> attach;
     // Whether the string tables know the tag (unset: every tag is accepted).
     std::function<bool(const std::string& tag, TagTarget)> exists;
+    // For code outside the game that fills a plain label itself (the vendor stand-ins' panels):
+    // points the label at a tag, each placeholder ("{seconds}") replaced by its value, shown at once
+    // and again at every language change. Unset (no localization in the program): false, and the
+    // label is the caller's to fill.
+    using Values = std::vector<std::pair<std::string, std::string>>;
+    std::function<bool(Object&, const std::string& tag, const Values& values)> retag;
 };
 
 class LayoutRegistry {

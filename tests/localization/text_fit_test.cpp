@@ -16,10 +16,12 @@
 #include "engine/assets/resources.h"
 #include "engine/core/engine.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/rect_layout.h"
 #include "engine/ui/text.h"
 #include "engine/ui/text_layout.h"
 #include "localization/localized_text.h"
+#include "platform/ads.h"
 
 namespace {
 
@@ -68,6 +70,14 @@ TEST_F(TextFit, EveryTaggedLabelHoldsItsTextInEveryLanguage) {
     ASSERT_TRUE(ws::app::gameHooks().buildScene);
     ASSERT_TRUE(ws::app::gameHooks().buildScene(engine, options));
     ASSERT_TRUE(ws::app::gameHooks().completeScene && ws::app::gameHooks().completeScene());
+    // The house ads are built when shown: their panel and a banner strip as wide as the screen.
+    ASSERT_TRUE(eng::ui::instantiateLayout("Prefabs/UIScreens/HouseAd", platform::ads::SdkObject()));
+    eng::Object* strip = eng::ui::instantiateLayout("Prefabs/Items/HouseAdBanner", platform::ads::SdkObject());
+    ASSERT_TRUE(strip);
+    strip->rect.sizeDelta.y =
+        static_cast<float>(platform::ads::AdSize::GetCurrentOrientationAnchoredAdaptiveBannerAdSizeWithWidth(
+                               platform::ads::AdSize::FullWidth)
+                               .Height);
 
     std::map<std::string, std::map<std::string, std::string>> tables;
     for (const char* code : kLanguages) {
@@ -124,6 +134,10 @@ TEST_F(TextFit, EveryTaggedLabelHoldsItsTextInEveryLanguage) {
          "txtRemoveLettersQuestion",
          {{"{price}", "<color=#EEDC33>1000 monedas</color>"}}},
         {"Canvas/GetMoreCoins/Panel/Watch/txtWatchVideo", "txtWatchVideo", {{"{coins}", "100"}}},
+        {"HouseAds/HouseAd/Countdown", "txtHouseAdRewardIn", {{"{seconds}", "30"}}},
+        {"HouseAds/HouseAd/Countdown", "txtHouseAdRewardEarned", {}},
+        {"HouseAds/HouseAd/Body/Line", "txtHouseAdWatchToEnd", {}},
+        {"HouseAds/Banner/Text", "txtHouseAdBannerTest", {}},
     };
     for (const Filled& f : filled) {
         eng::Object* o = engine.findPath(f.path);
