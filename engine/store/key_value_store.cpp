@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -157,11 +158,17 @@ KeyValueStore::KeyValueStore() = default;
 KeyValueStore::KeyValueStore(const std::string& filePath) : path_(filePath) { openFile(); }
 
 KeyValueStore::KeyValueStore(const std::string& filePath, Later) : path_(filePath) {
-    opener_ = std::thread([this] { readFile(); });
+    opener_ = std::thread([this] {
+        try {
+            readFile();
+        } catch (...) {  // handed to the main thread, which would have had it from open()
+            openFailure_ = std::current_exception();
+        }
+    });
 }
 
 KeyValueStore::~KeyValueStore() {
-    awaitOpen();
+    if (opener_.joinable()) opener_.join();
     unhook();
     if (db_ && hasPendingWrites()) sqlite3_busy_timeout(db_, kCloseBusyMs);  // not a frame any more
     retryEngine_ = nullptr;                                                  // a last try whatever the schedule
@@ -182,6 +189,7 @@ KeyValueStore& KeyValueStore::prefs() {
 void KeyValueStore::awaitOpen() {
     if (!opener_.joinable()) return;
     opener_.join();
+    if (openFailure_) std::rethrow_exception(std::exchange(openFailure_, nullptr));
     settling_ = true;
     settle();
     settling_ = false;

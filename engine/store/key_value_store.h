@@ -24,6 +24,7 @@
 // Main thread only.
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -190,6 +191,7 @@ private:
     int logPages_ = 0;                 // in the log beside the file, after the last commit
 
     std::thread opener_;
+    std::exception_ptr openFailure_;
     // What readFile() left for settle().
     WriteTrouble openTrouble_ = WriteTrouble::None;
     std::string openError_;
