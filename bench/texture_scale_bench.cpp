@@ -1,9 +1,10 @@
 // Texture scaling throughput, megapixels of output per second ("Mpx/s"): our processor scaler with
 // one thread and with all, beside SDL's own stretchers (SDL_SoftStretchLinear for bilinear,
 // SDL_SoftStretch for nearest) and stb's resize (triangle filter, the closest to bilinear) as
-// baselines, for 256 -> 512 and 1024 -> 300. BM_Threads: 512 -> 1024 by thread count, to see where
-// more threads stop paying (memory bandwidth). Every rate is of wall-clock time, baselines too, so
-// they compare like for like. On a busy machine compare medians of interleaved runs:
+// baselines, for 256 -> 512 and 1024 -> 300. BM_Picture: the same on one of the game's pictures.
+// BM_Threads: 512 -> 1024 by thread count, to see where more threads stop paying (memory
+// bandwidth). Every rate is of wall-clock time, baselines too, so they compare like for like. On a
+// busy machine compare medians of interleaved runs:
 //   bench_texture_scale --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
 //                       --benchmark_report_aggregates_only=true
 #include <SDL.h>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/assets/image_codec.h"
 #include "engine/assets/texture_scale.h"
 
 #if __has_include(<stb/stb_image_resize.h>)
@@ -111,6 +113,41 @@ BENCHMARK(BM_SDL)->Apply([](auto* b) { sizes(b, false); }) -> Unit(benchmark::kM
 #ifdef WS_HAVE_STB
 BENCHMARK(BM_Stb)->Args({256, 512})->Args({1024, 300})->Unit(benchmark::kMicrosecond)->UseRealTime();
 #endif
+
+// One of the game's own pictures (512 x 512: flat areas and smooth gradients, where many blends land
+// on halves, unlike noise), bilinear on one thread, ours beside SDL_SoftStretchLinear. Args:
+// destination side (1024 enlarges, 150 shrinks by the 1024 -> 300 ratio), 0 ours / 1 SDL.
+void BM_Picture(benchmark::State& state) {
+    const int dw = static_cast<int>(state.range(0));
+    std::string err;
+    SDL_Surface* src = eng::image::load(std::string(WS_SOURCE_DIR) + "/content/Pictures/Levels/fire_2.png", &err);
+    if (!src) {
+        state.SkipWithError(err.c_str());
+        return;
+    }
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, dw, dw, 32, SDL_PIXELFORMAT_RGBA32);
+    const eng::texscale::ConstPixelsRef in{static_cast<const std::uint32_t*>(src->pixels), src->w, src->h,
+                                           src->pitch / 4};
+    const eng::texscale::PixelsRef out{static_cast<std::uint32_t*>(dst->pixels), dw, dw, dst->pitch / 4};
+    for (auto _ : state) {
+        if (state.range(1))
+            SDL_SoftStretchLinear(src, nullptr, dst, nullptr);
+        else
+            eng::texscale::scale(in, out, Filter::Bilinear, {.threads = 1});
+        benchmark::DoNotOptimize(dst->pixels);
+    }
+    rate(state, dw, dw);
+    state.SetLabel(state.range(1) ? "SDL_SoftStretchLinear" : "ours, 1 thread");
+    SDL_FreeSurface(src);
+    SDL_FreeSurface(dst);
+}
+BENCHMARK(BM_Picture)
+    ->Args({1024, 0})
+    ->Args({1024, 1})
+    ->Args({150, 0})
+    ->Args({150, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // 1024 x 1024 outputs by thread count, with the memory traffic it implies ("GB/s": the source read
 // once and the destination written once per scaling), to see whether more threads stop paying for
