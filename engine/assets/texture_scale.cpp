@@ -45,6 +45,7 @@ struct Job {
     // (flat or vertically smooth pictures) their blends land on halves, so they go the exact way at
     // once rather than fail the fast one.
     std::vector<std::uint8_t> groupHalf;
+    std::vector<std::uint32_t> groupMask;  // which of the 32 pixels from the first lie inside the row
     int pairs = 0;  // leading columns whose second sample is the next column (all but clamped ones)
 };
 
@@ -342,13 +343,11 @@ __attribute__((target(WS_AVX512VBMI))) inline void storeEight(__m512i r0, __m512
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm512_cvtusepi32_epi8(_mm512_max_epi32(r1, zero)));
 }
 
-__attribute__((target(WS_AVX512VBMI))) inline void window(const std::uint32_t* row, int base, int sw, __m512i& lo,
-                                                          __m512i& hi) {
-    const int avail = sw - base;  // masked loads: nothing past the row's end is touched
-    const auto m0 = static_cast<__mmask16>(avail >= 16 ? 0xFFFF : (1u << avail) - 1);
-    const auto m1 = static_cast<__mmask16>(avail >= 32 ? 0xFFFF : avail <= 16 ? 0 : (1u << (avail - 16)) - 1);
-    lo = _mm512_maskz_loadu_epi32(m0, row + base);
-    hi = _mm512_maskz_loadu_epi32(m1, row + base + 16);
+// `mask`: the window's pixels inside the row (masked loads touch nothing past the row's end).
+__attribute__((target(WS_AVX512VBMI))) inline void window(const std::uint32_t* row, int base, std::uint32_t mask,
+                                                          __m512i& lo, __m512i& hi) {
+    lo = _mm512_maskz_loadu_epi32(static_cast<__mmask16>(mask), row + base);
+    hi = _mm512_maskz_loadu_epi32(static_cast<__mmask16>(mask >> 16), row + base + 16);
 }
 // Four pixels' 16 channels, picked from the window by `idx`, as 32-bit integers.
 __attribute__((target(WS_AVX512VBMI))) inline __m512i pick(__m512i lo, __m512i hi, const std::uint8_t* idx) {
@@ -362,12 +361,12 @@ __attribute__((target(WS_AVX512VBMI))) inline __m512 fractions16(__m512i b32) {
 }
 
 __attribute__((target(WS_AVX512VBMI), noinline)) void exactEightPicked(const std::uint32_t* row0,
-                                                                       const std::uint32_t* row1, int base, int sw,
-                                                                       const std::uint8_t* idx, const float* fx4,
-                                                                       __m512 f, std::uint32_t* out) {
+                                                                       const std::uint32_t* row1, int base,
+                                                                       std::uint32_t mask, const std::uint8_t* idx,
+                                                                       const float* fx4, __m512 f, std::uint32_t* out) {
     __m512i l0, h0, l1, h1;
-    window(row0, base, sw, l0, h0);
-    window(row1, base, sw, l1, h1);
+    window(row0, base, mask, l0, h0);
+    window(row1, base, mask, l1, h1);
     const __m512 f0 = _mm512_loadu_ps(fx4), f1 = _mm512_loadu_ps(fx4 + 16);
     __m512 t0 = lerp16(fractions16(pick(l0, h0, idx)), fractions16(pick(l0, h0, idx + 128)), f0);
     __m512 t1 = lerp16(fractions16(pick(l0, h0, idx + 64)), fractions16(pick(l0, h0, idx + 192)), f1);
@@ -387,14 +386,15 @@ __attribute__((target(WS_AVX512VBMI))) void fusedPicked(const Job& j, int sy0, i
     const int groups = static_cast<int>(j.groupBase.size());
     for (int g = 0; g < groups; ++g) {
         const int x = 8 * g, base = j.groupBase[g];
+        const std::uint32_t mask = j.groupMask[g];
         const std::uint8_t* idx = j.groupIdx.data() + 256 * static_cast<size_t>(g);
         if (j.groupHalf[g]) {
-            exactEightPicked(row0, row1, base, j.sw, idx, fx4 + 4 * x, f, out + x);
+            exactEightPicked(row0, row1, base, mask, idx, fx4 + 4 * x, f, out + x);
             continue;
         }
         __m512i l0, h0, l1, h1;
-        window(row0, base, j.sw, l0, h0);
-        window(row1, base, j.sw, l1, h1);
+        window(row0, base, mask, l0, h0);
+        window(row1, base, mask, l1, h1);
         const __m512 f0 = _mm512_loadu_ps(fx4 + 4 * x), f1 = _mm512_loadu_ps(fx4 + 4 * x + 16);
         __m512 t0 = lerp16(_mm512_cvtepi32_ps(pick(l0, h0, idx)), _mm512_cvtepi32_ps(pick(l0, h0, idx + 128)), f0);
         __m512 t1 = lerp16(_mm512_cvtepi32_ps(pick(l0, h0, idx + 64)), _mm512_cvtepi32_ps(pick(l0, h0, idx + 192)), f1);
@@ -405,7 +405,7 @@ __attribute__((target(WS_AVX512VBMI))) void fusedPicked(const Job& j, int sy0, i
         __m512 e = _mm512_max_ps(_mm512_abs_ps(_mm512_sub_ps(v0, _mm512_cvtepi32_ps(r0))),
                                  _mm512_abs_ps(_mm512_sub_ps(v1, _mm512_cvtepi32_ps(r1))));
         if (__builtin_expect(_mm512_cmp_ps_mask(e, nearHalf, _CMP_GT_OQ) != 0, 0)) {
-            exactEightPicked(row0, row1, base, j.sw, idx, fx4 + 4 * x, f, out + x);
+            exactEightPicked(row0, row1, base, mask, idx, fx4 + 4 * x, f, out + x);
             continue;
         }
         storeEight(r0, r1, out + x);
@@ -725,10 +725,13 @@ bool scale(ConstPixelsRef src, PixelsRef dst, Filter filter, Options opt, std::s
             while (8 * groups + 8 <= j.pairs && j.col0[8 * groups + 7] + 1 - j.col0[8 * groups] < 32) ++groups;
             j.groupBase.resize(groups);
             j.groupHalf.assign(groups, 0);
+            j.groupMask.resize(groups);
             j.groupIdx.assign(static_cast<size_t>(groups) * 256, 0);
             for (int g = 0; g < groups; ++g) {
                 const int base = j.col0[8 * g];
                 j.groupBase[g] = base;
+                const int avail = j.sw - base;
+                j.groupMask[g] = avail >= 32 ? 0xFFFFFFFFu : (1u << avail) - 1;
                 for (int k = 0; k < 8; ++k) j.groupHalf[g] |= j.fx[8 * g + k] == 0.5f;
                 // [pixels 0-3 left][4-7 left][0-3 right][4-7 right], 64 bytes each: channel c of the
                 // quarter's pixel k lands in the low byte of 32-bit slot 4k + c.
