@@ -7,7 +7,8 @@
   tile tap        one tap of a letter tile on level 2 (no tutorial): a run with the tap minus the
                   same run without it, medians of REPS
   home -> game    the Play button to the level shown, measured the same way (target for both:
-                  at least 5 x cheaper than the baseline)
+                  at least 5 x cheaper than the baseline); both read from 1.5 s after launch to
+                  10 s, on the process's CPU-time clock
   start-up        launch to the first frame on screen, against bare_sdl opening the same window
                   (target: at most 1.1 x)
 
@@ -28,7 +29,26 @@ if not shutil.which("Xvfb"):
 tmp = tempfile.mkdtemp(prefix="ws_window_cpu_")
 
 
+try:
+    import ctypes
+
+    _libc = ctypes.CDLL(None, use_errno=True)
+
+    class _Timespec(ctypes.Structure):
+        _fields_ = [("sec", ctypes.c_long), ("nsec", ctypes.c_long)]
+except OSError:
+    _libc = None
+
+
 def cpu(pid):
+    """Processor seconds of the whole process (all its threads, ended ones too): from its CPU-time
+    clock to the nanosecond where the system lets us read it, else /proc in clock ticks (10 ms)."""
+    if _libc is not None:
+        clock = ctypes.c_int()
+        ts = _Timespec()
+        if _libc.clock_getcpuclockid(pid, ctypes.byref(clock)) == 0 and \
+                _libc.clock_gettime(clock, ctypes.byref(ts)) == 0:
+            return ts.sec + ts.nsec * 1e-9
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / HZ  # utime, stime
@@ -111,8 +131,10 @@ for label, ws in programs.items():
     runs = {k: [] for k in steps}
     for _ in range(REPS):
         for k, path in steps.items():
-            # Every script is over by 9 s (the window then idles); all are read at 10 s.
-            runs[k].append(window([ws, "--data-dir", data("run", level2[label]), "--script", path], 0, 10))
+            # Read from 1.5 s (start-up is over, the first tap comes at 2 s: start-up's own spread,
+            # tens of ms from run to run, stays out of the differences) to 10 s (every script is
+            # over by 9 s and the window idles).
+            runs[k].append(window([ws, "--data-dir", data("run", level2[label]), "--script", path], 1.5, 10))
     med = {k: statistics.median(v) for k, v in runs.items()}
     r["tile tap"] = med["game+tap"] - med["game"]
     r["home -> game"] = med["home->game"] - med["home"]
