@@ -299,8 +299,8 @@ SDL_Texture* Renderer2D::scaledCopy(const Texture& t, SDL_Texture* full, const S
         }
         e.spots = {};
         e.spotsBefore = {};
-        if (preparing_) ++stats.copiesAhead;
         if (preparing_) {
+            ++stats.copiesAhead;
             ahead_.push_back({{}, std::move(pixels), src.w, src.h, w, h});
             e.job = ahead_.back().done.get_future();
             return nullptr;

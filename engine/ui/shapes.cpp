@@ -26,7 +26,7 @@ namespace {
 constexpr char kShapeEntry = 'R';
 constexpr const char* kPaintStamp = "rounded-rect paint 1";
 
-std::string shapeKey(const RoundedRectSpec& s) {
+std::string shapeKey(const RoundedRectShape& s) {
     ByteWriter w;
     for (int v : {s.width, s.height, s.radius, s.lip, s.stroke}) w.pod(static_cast<std::int32_t>(v));
     return std::move(w.out);
@@ -74,7 +74,7 @@ void keepPixels(const std::string& key, const SDL_Surface* s) {
     StartupCache::keep(kShapeEntry, key, CacheBlob::of(std::move(out)), {});
 }
 
-void paintRoundedRect(SDL_Surface* s, const RoundedRectSpec& shape) {
+void paintRoundedRect(SDL_Surface* s, const RoundedRectShape& shape) {
     const int w = shape.width, h = shape.height, lip = shape.lip, stroke = shape.stroke;
     const float r = static_cast<float>(std::min(shape.radius, std::min(w, h) / 2));
     auto distance = [&](float px, float py, float inset) {
@@ -147,13 +147,13 @@ void paintRoundedRect(SDL_Surface* s, const RoundedRectSpec& shape) {
 
 }  // namespace
 
-std::shared_ptr<Sprite> roundedRectSprite(const RoundedRectSpec& shape, const std::string& name) {
+std::shared_ptr<Sprite> roundedRectSprite(const RoundedRectShape& shape, const std::string& name) {
     static std::mutex mutex;
     static std::map<std::tuple<int, int, int, int, int, bool>, std::weak_ptr<Sprite>> made;
     const auto key = std::make_tuple(shape.width, shape.height, shape.radius, shape.lip, shape.stroke, shape.sliced);
     std::lock_guard lock(mutex);
     if (auto hit = made[key].lock()) return hit;
-    RoundedRectSpec s = shape;
+    RoundedRectShape s = shape;
     int border = 0;
     if (s.sliced && s.lip == 0) {
         // The corners and a flat band between them; the borders are the radius (plus the outline).

@@ -9,7 +9,7 @@ struct Sprite;
 
 namespace eng::ui {
 
-struct RoundedRectSpec {
+struct RoundedRectShape {
     int width = 100, height = 100;
     int radius = 0;
     int lip = 0;     // a darker band this many pixels high at the bottom, for a raised look
@@ -17,13 +17,13 @@ struct RoundedRectSpec {
     // Painted as a small nine-slice sprite (corners and a flat middle, stretched to the widget):
     // a large panel then costs a few thousand pixels instead of a million at start-up.
     bool sliced = false;
-    bool operator==(const RoundedRectSpec&) const = default;
+    bool operator==(const RoundedRectShape&) const = default;
 };
 
 // A white sprite tinted by the Image colour, by default drawn whole at its design size (one quad per
 // widget leaves no seams between patches at fractional scales); a sliced one has its radius as
 // nine-slice borders, for large plain panels. The pixels are painted when the sprite is first drawn.
 // The same shape gives the same sprite while anyone holds it.
-std::shared_ptr<Sprite> roundedRectSprite(const RoundedRectSpec& shape, const std::string& name = {});
+std::shared_ptr<Sprite> roundedRectSprite(const RoundedRectShape& shape, const std::string& name = {});
 
 }  // namespace eng::ui

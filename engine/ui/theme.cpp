@@ -77,7 +77,7 @@ void Theme::read(const nlohmann::json& doc) {
                 errors_.push_back(file_ + ": shape '" + name + "' needs \"size\": [width, height]");
                 continue;
             }
-            RoundedRectSpec shape;
+            RoundedRectShape shape;
             shape.width = (*size)[0].get<int>();
             shape.height = (*size)[1].get<int>();
             shape.radius = value.value("radius", 0);

@@ -50,7 +50,7 @@ private:
 
     std::string file_;
     std::unordered_map<std::string, Color> palette_;
-    std::unordered_map<std::string, RoundedRectSpec> shapes_;
+    std::unordered_map<std::string, RoundedRectShape> shapes_;
     std::unordered_map<std::string, std::unique_ptr<nlohmann::json>> styles_;
     std::vector<std::string> errors_;
 };

@@ -40,13 +40,13 @@ struct Session {
         Object* canvas = engine.createObject("Canvas");
         canvas->addComponent<Canvas>();
         canvas->addComponent<CanvasScaler>();
-        auto add = [&](const RoundedRectSpec& spec, Vec2 pos, Vec2 size, Color c) {
+        auto add = [&](const RoundedRectShape& shape, Vec2 pos, Vec2 size, Color c) {
             Object* o = engine.createObject("Shape", canvas);
             o->rect.anchoredPosition = pos;
             o->rect.sizeDelta = size;
-            auto* img = o->addComponent<Image>(roundedRectSprite(spec));
+            auto* img = o->addComponent<Image>(roundedRectSprite(shape));
             img->setColor(c);
-            if (spec.sliced) img->setType(ImageType::Sliced);
+            if (shape.sliced) img->setType(ImageType::Sliced);
         };
         add({.width = 960, .height = 1300, .radius = 48, .sliced = true}, {0, 0}, {960, 1300},
             Color::rgba8(40, 60, 110));

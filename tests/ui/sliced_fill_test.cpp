@@ -48,8 +48,8 @@ TEST_F(SlicedFillTest, DrawsWhatTheStretchedMiddleWould) {
     for (const Case& c : cases) {
         // The sliced shape, whose middle is a few pixels (filled), against the same corners around
         // a middle too large to be looked at (stretched as a picture).
-        RoundedRectSpec spec{.width = 200, .height = 200, .radius = c.radius, .stroke = c.stroke, .sliced = true};
-        auto small = roundedRectSprite(spec);
+        RoundedRectShape shape{.width = 200, .height = 200, .radius = c.radius, .stroke = c.stroke, .sliced = true};
+        auto small = roundedRectSprite(shape);
         const int border = c.radius + c.stroke;
         ASSERT_EQ(small->texture->width(), 2 * border + 4) << c.what;
         auto large = roundedRectSprite(
