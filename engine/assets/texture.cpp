@@ -16,6 +16,11 @@ Texture::Texture(int w, int h, std::function<void(SDL_Surface*)> paint, std::str
       job_(newDecodeJob(w, h, std::move(paint))),
       ahead_(ahead) {}
 
+std::uint64_t Texture::nextId() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 std::shared_ptr<Texture> Texture::deferred(int w, int h, std::function<void(SDL_Surface*)> paint, std::string name,
                                            bool ahead) {
     if (w <= 0 || h <= 0 || !paint) return nullptr;

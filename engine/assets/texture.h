@@ -63,6 +63,18 @@ public:
     // given (see engine/assets/decode_ahead.h). Does nothing for other textures.
     void prefetch() const;
 
+    // A procedural picture can also paint itself at any size: as it would look stretched there,
+    // but sharp (a rounded rectangle keeps its edges one pixel soft), and in a colour (its RGB
+    // multiplying the picture's, truncated, as SDL's colour modulation does). The renderer then
+    // draws it from a copy painted at the size and in the colour it is drawn, instead of scaling
+    // and tinting the full-size pixels at every draw. `paint` is given a cleared 32-bit surface of
+    // any size and channel order, and must be safe on any thread.
+    using PaintAtAnySize = std::function<void(SDL_Surface*, SDL_Color)>;
+    void setPaintAtAnySize(PaintAtAnySize paint) { paintAtAnySize_ = std::move(paint); }
+    const PaintAtAnySize& paintAtAnySize() const { return paintAtAnySize_; }
+    // Unique among all textures made in this run (a key that cannot outlive its texture's reuse).
+    std::uint64_t id() const { return id_; }
+
     // Pixel access (RGBA, row-major); after writing call changed() so the GPU copy is refreshed.
     std::uint32_t* pixels() const {
         SDL_Surface* s = surface();
@@ -95,6 +107,9 @@ private:
     mutable std::shared_ptr<DecodeJob> job_;
     mutable std::atomic<bool> ahead_{true};
     mutable std::function<bool()> worthAhead_;  // asked once, by the first prefetch
+    PaintAtAnySize paintAtAnySize_;
+    std::uint64_t id_ = nextId();
+    static std::uint64_t nextId();
 };
 
 struct Sprite {

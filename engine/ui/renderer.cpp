@@ -199,6 +199,8 @@ Renderer2D::~Renderer2D() {
         if (e.job.valid()) e.job.wait();
         if (e.texture) SDL_DestroyTexture(e.texture);
     }
+    for (auto& [k, e] : painted_)
+        if (e.texture) SDL_DestroyTexture(e.texture);
     for (auto& [k, e] : textCache_)
         if (e.tex->texture) {
             SDL_DestroyTexture(e.tex->texture);
@@ -251,6 +253,48 @@ void Renderer2D::endPrepare() {
 
 void Renderer2D::nextFrame() {
     if ((++frameNo_ & 31) == 0) dropUnusedCopies();
+    if ((frameNo_ & 7) == 0)
+        std::erase_if(painted_, [this](auto& kv) {
+            if (kv.second.used + kPaintedFrames >= frameNo_) return false;
+            if (kv.second.texture) SDL_DestroyTexture(kv.second.texture);
+            return true;
+        });
+}
+
+size_t Renderer2D::PaintedKeyHash::operator()(const PaintedKey& k) const {
+    std::uint64_t h = k.texture * 0x9e3779b97f4a7c15ULL ^ k.version;
+    for (std::uint32_t v : {static_cast<std::uint32_t>(k.w), static_cast<std::uint32_t>(k.h), k.rgb})
+        h = (h ^ v) * 0x100000001b3ULL;
+    return static_cast<size_t>(h ^ h >> 31);
+}
+
+SDL_Texture* Renderer2D::paintedCopy(const Texture& t, int w, int h, SDL_Color rgb) {
+    PaintedEntry& e = painted_[PaintedKey{t.id(), t.version(), w, h, packRgb(rgb)}];
+    e.used = frameNo_;
+    if (e.texture) return e.texture;
+    e.texture = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!e.texture) return nullptr;
+    // Painted straight into the texture's pixels, in its colour: the draw is a plain blend.
+    void* pixels = nullptr;
+    int pitch = 0;
+    SDL_Surface* s = nullptr;
+    if (SDL_LockTexture(e.texture, nullptr, &pixels, &pitch) == 0)
+        s = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) {
+        if (pixels) SDL_UnlockTexture(e.texture);
+        SDL_DestroyTexture(e.texture);
+        e.texture = nullptr;
+        return nullptr;
+    }
+    for (int y = 0; y < h; ++y)
+        std::memset(static_cast<std::uint8_t*>(pixels) + y * pitch, 0, static_cast<size_t>(w) * 4);
+    t.paintAtAnySize()(s, rgb);
+    SDL_FreeSurface(s);
+    SDL_UnlockTexture(e.texture);
+    SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureUserData(e.texture, textureTag(false));
+    ++stats.paintedCopies;
+    return e.texture;
 }
 
 size_t Renderer2D::ScaledKeyHash::operator()(const ScaledKey& k) const {
@@ -598,6 +642,20 @@ SDL_Texture* Renderer2D::upload(const Texture& t) {
 }
 
 void Renderer2D::drawTexture(const Texture& t, Rect src, const Affine& m, const LocalRect& dst, Color tint) {
+    if (t.paintAtAnySize() && r_ && m.axisAligned() && tint.a > 0 && src.x == 0 && src.y == 0 &&
+        src.w == static_cast<float>(t.width()) && src.h == static_cast<float>(t.height())) {
+        if (preparing_) return;  // painted when first drawn: as quick as anything made ahead
+        // The same pixel rectangle quad() arrives at.
+        Vec2 p0 = m.apply({dst.x, dst.y + dst.h}), p1 = m.apply({dst.x + dst.w, dst.y});
+        int w = static_cast<int>(std::fabs(std::round(p1.x) - std::round(p0.x)));
+        int h = static_cast<int>(std::fabs(std::round(p1.y) - std::round(p0.y)));
+        SDL_Color k = sdlColor(tint);
+        bool plain = w == t.width() && h == t.height() && k.r == 255 && k.g == 255 && k.b == 255;
+        if (!plain && w > 0 && h > 0 && w <= kMaxPaintedSide && h <= kMaxPaintedSide)
+            if (SDL_Texture* painted = paintedCopy(t, w, h, k))
+                return quad(painted, static_cast<float>(w), static_cast<float>(h),
+                            Rect{0, 0, static_cast<float>(w), static_cast<float>(h)}, m, dst, Color{1, 1, 1, tint.a});
+    }
     SDL_Texture* tex = upload(t);
     if (!tex) return;
     if (m.axisAligned() && tint.a > 0) {

@@ -45,9 +45,10 @@ struct RenderStats {
     std::uint64_t textDraws = 0;
     std::uint64_t textRenders = 0;  // cache misses: text rasterised by SDL_ttf
     std::uint64_t uploads = 0;
-    std::uint64_t scaledQuads = 0;   // copies drawn at another size than their source (SDL scales them)
-    std::uint64_t scaledCopies = 0;  // pictures scaled once to the size they are drawn at
-    std::uint64_t copiesAhead = 0;   // of them, started before they were first drawn (beginPrepare)
+    std::uint64_t scaledQuads = 0;    // copies drawn at another size than their source (SDL scales them)
+    std::uint64_t scaledCopies = 0;   // pictures scaled once to the size they are drawn at
+    std::uint64_t copiesAhead = 0;    // of them, started before they were first drawn (beginPrepare)
+    std::uint64_t paintedCopies = 0;  // procedural pictures painted at the size and colour drawn
 };
 
 class Renderer2D {
@@ -122,10 +123,17 @@ public:
     // to be shown is drawn this way ahead, so its first frame already draws its pictures 1:1.
     void beginPrepare();
     void endPrepare();
+    // Procedural pictures (Texture::paintAtAnySize) drawn whole at another size or tinted are
+    // painted at that size in that colour at once, on the frame: painting costs less than a single
+    // scaled, tinted draw (SDL's slowest blit), so even a size an animation only passes through is
+    // worth it. Kept while drawn, dropped kPaintedFrames drawn frames after their last draw.
+    static constexpr std::uint64_t kPaintedFrames = 8;
+    static constexpr int kMaxPaintedSide = 4096;
     // Counts drawn frames, for the copies above (the UI system calls it once a frame).
     void nextFrame();
     void setScaleOffFrame(bool on) { scaleOffFrame_ = on; }
     size_t scaledCopyCount() const { return scaled_.size(); }
+    size_t paintedCopyCount() const { return painted_.size(); }
 
     RenderStats stats;
 
@@ -161,6 +169,21 @@ private:
         bool failed = false;                   // stays scaled at draw time
         std::future<std::vector<std::uint32_t>> job;
     };
+    struct PaintedKey {
+        std::uint64_t texture, version;
+        int w, h;
+        std::uint32_t rgb;
+        bool operator==(const PaintedKey&) const = default;
+    };
+    struct PaintedKeyHash {
+        size_t operator()(const PaintedKey& k) const;
+    };
+    struct PaintedEntry {
+        SDL_Texture* texture = nullptr;
+        std::uint64_t used = 0;
+    };
+    // `t` painted at w x h in `rgb`, or nullptr if it cannot be.
+    SDL_Texture* paintedCopy(const Texture& t, int w, int h, SDL_Color rgb);
     // The copy of `src` of `t` at w x h drawn at `spot`, or nullptr while it is not made.
     SDL_Texture* scaledCopy(const Texture& t, SDL_Texture* full, const SDL_Rect& src, int w, int h, const Spot& spot);
     void dropUnusedCopies();
@@ -187,6 +210,7 @@ private:
     std::list<TextKey> lru_;
     size_t textCapacity_ = 1024;
     std::unordered_map<ScaledKey, ScaledEntry, ScaledKeyHash> scaled_;
+    std::unordered_map<PaintedKey, PaintedEntry, PaintedKeyHash> painted_;
     std::uint64_t frameNo_ = 0;
     bool scaleOffFrame_ = false;
     bool preparing_ = false;

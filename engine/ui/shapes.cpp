@@ -5,76 +5,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <tuple>
 #include <vector>
 
-#include "engine/assets/byte_codec.h"
-#include "engine/assets/startup_cache.h"
 #include "engine/assets/texture.h"
 
 namespace eng::ui {
 
 namespace {
 
-// Painted shapes in the start-up cache: the first screen's buttons and panels are a copy away on
-// the next start. The key is every input of the painting; the stamp names the painting itself
-// (raise it whenever paintRoundedRect would draw other pixels). An entry is its pixels' checksum
-// and the pixels, row after row; one that does not match is painted afresh.
-constexpr char kShapeEntry = 'R';
-constexpr const char* kPaintStamp = "rounded-rect paint 1";
-
-std::string shapeKey(const RoundedRectShape& s) {
-    ByteWriter w;
-    for (int v : {s.width, s.height, s.radius, s.lip, s.stroke}) w.pod(static_cast<std::int32_t>(v));
-    return std::move(w.out);
-}
-
-std::uint64_t checksum(const std::uint8_t* p, size_t n) {
-    std::uint64_t h = 0xcbf29ce484222325ULL ^ n;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t v;
-        std::memcpy(&v, p + i, 8);
-        h = (h ^ v) * 0x100000001b3ULL;
-        h ^= h >> 29;
-    }
-    for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ULL;
-    return h;
-}
-
-// The cached pixels of a w x h shape, or an empty blob when they are missing or spoilt.
-CacheBlob cachedPixels(const std::string& key, int w, int h) {
-    CacheBlob b = StartupCache::find(kShapeEntry, key);
-    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-    if (!b || b.size != 8 + bytes) return {};
-    std::uint64_t sum;
-    std::memcpy(&sum, b.data, 8);
-    if (sum != checksum(b.data + 8, bytes)) return {};
-    return b;
-}
-
-void copyIn(const CacheBlob& b, SDL_Surface* s) {
-    const size_t row = static_cast<size_t>(s->w) * 4;
-    for (int y = 0; y < s->h; ++y)
-        std::memcpy(static_cast<std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
-                    b.data + 8 + static_cast<size_t>(y) * row, row);
-}
-
-void keepPixels(const std::string& key, const SDL_Surface* s) {
-    const size_t row = static_cast<size_t>(s->w) * 4;
-    std::string out(8 + row * static_cast<size_t>(s->h), '\0');
-    for (int y = 0; y < s->h; ++y)
-        std::memcpy(out.data() + 8 + static_cast<size_t>(y) * row,
-                    static_cast<const std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch, row);
-    std::uint64_t sum = checksum(reinterpret_cast<const std::uint8_t*>(out.data()) + 8, out.size() - 8);
-    std::memcpy(out.data(), &sum, 8);
-    StartupCache::keep(kShapeEntry, key, CacheBlob::of(std::move(out)), {});
-}
-
-void paintRoundedRect(SDL_Surface* s, const RoundedRectShape& shape) {
+void paintRoundedRect(SDL_Surface* s, const RoundedRectShape& shape, SDL_Color tint = {255, 255, 255, 255}) {
     const int w = shape.width, h = shape.height, lip = shape.lip, stroke = shape.stroke;
     const float r = static_cast<float>(std::min(shape.radius, std::min(w, h) / 2));
     auto distance = [&](float px, float py, float inset) {
@@ -120,29 +62,65 @@ void paintRoundedRect(SDL_Surface* s, const RoundedRectShape& shape) {
         for (int y = 0; y < h; ++y) colAlpha[y] = alpha(edge, y);
     if (midRows)
         for (int x = 0; x < w; ++x) rowAlpha[x] = alpha(x, edge);
+    // A row's alphas on the corner columns, left half only: the distance is the same either side of
+    // the middle, so the right half mirrors it.
+    const int span = std::min(edge, (w + 1) / 2);
+    std::vector<std::uint32_t> corner(span);
+    auto cornerRow = [&](int y) {
+        if (stroke > 0) {
+            for (int x = 0; x < span; ++x) corner[x] = cornerAlpha(x, y);
+            return;
+        }
+        // A filled shape's alpha only grows towards the middle: 0 up to the arc, 255 past it. Where
+        // those runs end is searched for, so only the pixels between take the distance.
+        auto firstWhere = [&](int lo, auto&& reached) {
+            for (int hi = span; lo < hi;) {
+                int mid = (lo + hi) / 2;
+                if (reached(cornerAlpha(mid, y)))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            return lo;
+        };
+        const int first = firstWhere(0, [](std::uint32_t a) { return a > 0; });
+        const int full = firstWhere(first, [](std::uint32_t a) { return a == 255; });
+        std::fill(corner.begin(), corner.begin() + first, 0u);
+        for (int x = first; x < full; ++x) corner[x] = cornerAlpha(x, y);
+        std::fill(corner.begin() + full, corner.end(), 255u);
+    };
     const std::uint32_t ashift = s->format->Ashift, amask = s->format->Amask;
+    // [a0, a1): the middle columns, whose alpha is the row's own.
+    const int a0 = midCols ? edge : w, a1 = midCols ? w - edge : w;
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
         std::uint8_t shade = (lip > 0 && y >= h - lip) ? 206 : 255;
-        const std::uint32_t rgb = SDL_MapRGBA(s->format, shade, shade, shade, 255) & ~amask;
+        auto times = [shade](Uint8 c) { return static_cast<Uint8>(shade * c / 255); };
+        const std::uint32_t rgb = SDL_MapRGBA(s->format, times(tint.r), times(tint.g), times(tint.b), 255) & ~amask;
         const bool midRow = midRows && y >= edge && y < h - edge;
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t a;
-            if (midCols && x >= edge && x < w - edge) {
-                if (midRow) {  // the flat middle: one value for the whole run
-                    std::fill(row + x, row + (w - edge), rgb | (colAlpha[y] << ashift));
-                    x = w - edge - 1;
-                    continue;
-                }
-                a = colAlpha[y];
-            } else if (midRow) {
-                a = rowAlpha[x];
-            } else {
-                a = cornerAlpha(x, y);
-            }
-            row[x] = rgb | (a << ashift);
-        }
+        if (!midRow) cornerRow(y);
+        auto side = [&](int x) { return midRow ? rowAlpha[x] : corner[std::min(x, w - 1 - x)]; };
+        for (int x = 0; x < a0; ++x) row[x] = rgb | (side(x) << ashift);
+        if (midCols) std::fill(row + a0, row + a1, rgb | (colAlpha[y] << ashift));
+        for (int x = a1; x < w; ++x) row[x] = rgb | (side(x) << ashift);
     }
+}
+
+// The shape drawn at w x h. A pill or circle (the radius half the shorter side) stays one; other
+// corners shrink with the shorter scale of the two, so they never grow past the stretched ones.
+// Outlines and the lip follow the same scales, never thinner than a pixel.
+RoundedRectShape resized(const RoundedRectShape& s, int w, int h) {
+    const float kx = static_cast<float>(w) / std::max(1, s.width), ky = static_cast<float>(h) / std::max(1, s.height);
+    const float k = std::min(kx, ky);
+    auto scaled = [](int v, float by) { return v > 0 ? std::max(1, static_cast<int>(std::lround(v * by))) : 0; };
+    RoundedRectShape out = s;
+    out.width = w;
+    out.height = h;
+    out.radius =
+        2 * s.radius >= std::min(s.width, s.height) ? std::min(w, h) / 2 : static_cast<int>(std::lround(s.radius * k));
+    out.stroke = scaled(s.stroke, k);
+    out.lip = scaled(s.lip, ky);
+    return out;
 }
 
 }  // namespace
@@ -161,35 +139,17 @@ std::shared_ptr<Sprite> roundedRectSprite(const RoundedRectShape& shape, const s
         s.width = s.height = 2 * border + 4;
         s.radius = border - s.stroke;
     }
-    static std::once_flag stamped;
-    std::call_once(stamped, [] { StartupCache::stamp(kShapeEntry, kPaintStamp); });
-    // Looked up when first about to be drawn (the cache may not be open yet when the theme is read):
-    // a hit is copied where it is needed, a miss is painted on a worker and kept.
-    struct Lookup {
-        std::mutex mutex;
-        bool looked = false;
-        CacheBlob found;
-    };
-    auto lookup = std::make_shared<Lookup>();
-    const std::string cacheKey = shapeKey(s);
     const int w = std::max(1, s.width), h = std::max(1, s.height);
-    auto find = [lookup, cacheKey, w, h] {
-        std::lock_guard l(lookup->mutex);
-        if (!lookup->looked) lookup->found = cachedPixels(cacheKey, w, h), lookup->looked = true;
-        return lookup->found;
-    };
-    auto paint = [s, cacheKey, find](SDL_Surface* surf) {
-        if (CacheBlob hit = find()) {
-            copyIn(hit, surf);
-            StartupCache::keep(kShapeEntry, cacheKey, std::move(hit), {});  // shown again: kept again
-            return;
-        }
-        paintRoundedRect(surf, s);
-        if (StartupCache::active()) keepPixels(cacheKey, surf);
-    };
-    auto sprite = Sprite::whole(Texture::deferred(w, h, paint, name, [find] { return !find(); }));
-    if (border > 0)
-        for (float& b : sprite->border) b = static_cast<float>(border);
+    // A few thousand pixels at most for a sliced one: painted when first needed, on the frame.
+    auto texture = Texture::deferred(
+        w, h, [s](SDL_Surface* surf) { paintRoundedRect(surf, s); }, name, false);
+    // A whole one is drawn from copies the renderer paints at the size and in the colour it is
+    // drawn, so its own pixels are seldom needed at all.
+    if (border == 0)
+        texture->setPaintAtAnySize(
+            [s](SDL_Surface* surf, SDL_Color tint) { paintRoundedRect(surf, resized(s, surf->w, surf->h), tint); });
+    auto sprite = Sprite::whole(std::move(texture));
+    for (float& b : sprite->border) b = static_cast<float>(border);
     made[key] = sprite;
     return sprite;
 }

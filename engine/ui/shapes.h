@@ -20,10 +20,11 @@ struct RoundedRectShape {
     bool operator==(const RoundedRectShape&) const = default;
 };
 
-// A white sprite tinted by the Image colour, by default drawn whole at its design size (one quad per
-// widget leaves no seams between patches at fractional scales); a sliced one has its radius as
-// nine-slice borders, for large plain panels. The pixels are painted when the sprite is first drawn.
-// The same shape gives the same sprite while anyone holds it.
+// A white sprite tinted by the Image colour, by default drawn whole (one quad per widget leaves no
+// seams between patches at fractional scales): the renderer paints it at the size and in the colour
+// it is drawn (a pill stays a pill, other corners shrink with the shorter of the two scales). A
+// sliced one has its radius as nine-slice borders, for large plain panels. The same shape gives the
+// same sprite while anyone holds it.
 std::shared_ptr<Sprite> roundedRectSprite(const RoundedRectShape& shape, const std::string& name = {});
 
 }  // namespace eng::ui
