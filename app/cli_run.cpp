@@ -16,6 +16,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/stop_signals.h"
+#include "engine/core/work_ahead.h"
 #include "engine/net/http_client.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/layout.h"
@@ -76,10 +77,28 @@ void runScriptHeadless(eng::Backend& b, ScriptRunner& runner, int maxFrames, con
 
 int runProgram(const Options& given) {
     Options o = given;
-    eng::Log::setVerbose(o.verbose);
     o.dataDir = absolutePath(o.dataDir);
     o.contentDir = absolutePath(o.contentDir);
     o.script = absolutePath(o.script);
+    if (!o.contentDir.empty()) {
+        if (!std::filesystem::is_directory(o.contentDir)) {
+            complain("no content folder at " + o.contentDir);
+            return 1;
+        }
+        eng::Resources::setRoot(o.contentDir);
+    }
+    // The game's start-up work for other cores, as early as the content is known (the first
+    // screen waits for its layouts).
+    if (gameHooks().prepare && !o.demo) gameHooks().prepare(o);
+    // Layout workers and work ahead end on every way out of here, while what they use is alive.
+    struct StopPrebuilding {
+        ~StopPrebuilding() {
+            eng::ui::stopPrebuilding();
+            eng::ahead::wait();
+        }
+    } stopPrebuilding;
+    eng::Log::setVerbose(o.verbose);
+
     // Data folder first: the log of everything after this goes there.
     std::string dataDir = o.dataDir.empty() ? eng::defaultDataDir() : o.dataDir;
     std::error_code ec;
@@ -89,20 +108,7 @@ int runProgram(const Options& given) {
         return 1;
     }
     eng::Log::setFile((std::filesystem::path(dataDir) / "wordsight.log").string());
-
-    if (!o.contentDir.empty()) {
-        if (!std::filesystem::is_directory(o.contentDir)) {
-            complain("no content folder at " + o.contentDir);
-            return 1;
-        }
-        eng::Resources::setRoot(o.contentDir);
-    }
     for (const auto& [key, value] : o.settings) eng::Settings::set(key, value);
-    if (gameHooks().prepare && !o.demo) gameHooks().prepare(o);
-    // Layout workers end on every way out of here, while what they use is still alive.
-    struct StopPrebuilding {
-        ~StopPrebuilding() { eng::ui::stopPrebuilding(); }
-    } stopPrebuilding;
 
     // A script with a mistake fails before any window opens.
     std::optional<ScriptRunner> runner;

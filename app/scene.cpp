@@ -24,6 +24,7 @@
 #include "engine/assets/resources.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
+#include "engine/core/work_ahead.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/theme.h"
@@ -180,6 +181,7 @@ std::function<void()>& laterScreens() {
 }  // namespace
 
 bool buildGameScene(Engine& e, const Options& options) {
+    eng::ahead::wait();
     registerLayoutTypes();
     std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
     platform::analytics::setOutputPath((std::filesystem::path(dataDir) / "analytics.jsonl").string());
@@ -232,7 +234,10 @@ bool buildGameScene(Engine& e, const Options& options) {
     // Screens, bottom to top. The first frame shows the home screen or, on a first run, the privacy
     // screen over it: those are built now; the others once that frame is on screen (see
     // completeGameScene), in their places between these.
-    ui->homeScreen = buildHomeScreen(canvasObj);
+    // The home screen is drawn in the first frame only when no privacy notice covers it: a first
+    // run builds it with the later screens, in the same place, and its layout (the largest) is
+    // off the path to that frame.
+    if (FirstStart::PolicyAccepted()) ui->homeScreen = buildHomeScreen(canvasObj);
     auto privacyAccepted = std::make_shared<com::Tarvix::GameEvents::GameEvent>("PrivacyAccepted");
     Object* forcedPrivacy = buildForcedPrivacyScreen(canvasObj, privacyAccepted);
     // One list for the more-games screen and the start-up that overwrites it from remote data.
@@ -248,9 +253,10 @@ bool buildGameScene(Engine& e, const Options& options) {
     wiring.privacyAccepted = privacyAccepted;
     wiring.crosspromo = crosspromo;
     wiring.levels = LevelInfo::Load(1);
-    buildFirstStart(nullptr, wiring);
+    Ref<FirstStart> firstStart(buildFirstStart(nullptr, wiring));
 
-    Ref<Object> canvasRef(canvasObj), homeRef(ui->homeScreen), privacyRef(forcedPrivacy), servicesRef(services);
+    Ref<Object> canvasRef(canvasObj), bgRef(bg), homeRef(ui->homeScreen), privacyRef(forcedPrivacy),
+        servicesRef(services);
     laterScreens() = [=] {
         Object* canvas = canvasRef.get();
         UIController* controller = UIController::Instance();
@@ -264,7 +270,13 @@ bool buildGameScene(Engine& e, const Options& options) {
             for (size_t i = first; i < canvas->children().size(); ++i) added.push_back(canvas->children()[i].get());
             for (Object* o : added) o->setSiblingIndex(at++);
         };
-        placed(homeRef.get(), [&] {
+        Object* home = homeRef.get();
+        if (!home) {
+            placed(bgRef.get(), [&] { home = buildHomeScreen(canvas); });
+            controller->homeScreen = home;
+            if (FirstStart* fs = firstStart.get()) fs->homeScreen.reset(home);
+        }
+        placed(home, [&] {
             buildGameScreen(canvas);
             buildEpisodeScreens(canvas, *controller);
             buildHintDialogs(canvas, *controller);
@@ -351,8 +363,27 @@ std::vector<std::string> laterLayoutFiles() {
 void registerGame() {
     GameHooks& hooks = gameHooks();
     // The workers register the component types themselves: that is off the main thread too.
-    hooks.prepare = [](const Options&) { prebuildLayouts(sceneLayoutFiles(), registerLayoutTypes); };
-    hooks.firstFrameShown = [] { prebuildLayouts(laterLayoutFiles()); };
+    hooks.prepare = [](const Options&) {
+        const auto& all = sceneLayoutFiles();
+        prebuildLayouts(std::vector<std::string>(all.begin(), all.begin() + 4), registerLayoutTypes);
+        // What the scene reads first, parsed into the resource cache on another core while the
+        // main thread makes the window or frame; buildGameScene waits for it before reading.
+        // Two at once: each takes about as long as the main thread's path to its first use.
+        eng::ahead::start([] { LevelInfo::Load(1); });
+        eng::ahead::start([] {
+            (void)Theme::current();  // while the layout workers register the component types
+            LocalizationInfo::Load();
+            AudioController::preloadDefaultClips();
+            BGMusic::preloadDefaultClips();
+            Resources::loadAudioClip("Sounds/back");
+            CrosspromoAsset::Load();
+        });
+    };
+    hooks.firstFrameShown = [] {
+        const auto& all = sceneLayoutFiles();
+        prebuildLayouts(std::vector<std::string>(all.begin() + 4, all.end()));
+        prebuildLayouts(laterLayoutFiles());
+    };
     hooks.buildScene = buildGameScene;
     hooks.completeScene = completeGameScene;
     hooks.topOfStack = [] { return UIController::TopOfStack(); };

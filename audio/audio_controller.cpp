@@ -9,17 +9,35 @@ void AudioController::PlayCustomSound(const std::shared_ptr<eng::AudioClip>& c) 
     source->playOneShot(c);
 }
 
+namespace {
+
+struct DefaultClip {
+    std::shared_ptr<eng::AudioClip> AudioController::*clip;
+    const char* name;
+};
+constexpr DefaultClip kDefaultClips[] = {
+    {&AudioController::btnPress, "click"},
+    {&AudioController::levelupSound, "levelup"},
+    {&AudioController::wrongSound, "wrong"},
+    {&AudioController::inputSound, "letter_in"},
+    {&AudioController::inputRevertSound, "letter_back"},
+    {&AudioController::levelCompleteSound, "level_complete"},
+    {&AudioController::coinRewardSound, "coin"},
+    {&AudioController::revealLetterSound, "reveal"},
+    {&AudioController::removeLetterSound, "remove"},
+};
+
+std::shared_ptr<eng::AudioClip> loadDefault(const DefaultClip& d) {
+    return eng::Resources::loadAudioClip(std::string("Sounds/") + d.name);
+}
+
+}  // namespace
+
 void AudioController::assignDefaultClips() {
-    auto fill = [](std::shared_ptr<eng::AudioClip>& clip, const char* name) {
-        if (!clip) clip = eng::Resources::loadAudioClip(std::string("Sounds/") + name);
-    };
-    fill(btnPress, "click");
-    fill(levelupSound, "levelup");
-    fill(wrongSound, "wrong");
-    fill(inputSound, "letter_in");
-    fill(inputRevertSound, "letter_back");
-    fill(levelCompleteSound, "level_complete");
-    fill(coinRewardSound, "coin");
-    fill(revealLetterSound, "reveal");
-    fill(removeLetterSound, "remove");
+    for (const DefaultClip& d : kDefaultClips)
+        if (!(this->*d.clip)) this->*d.clip = loadDefault(d);
+}
+
+void AudioController::preloadDefaultClips() {
+    for (const DefaultClip& d : kDefaultClips) loadDefault(d);
 }

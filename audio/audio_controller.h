@@ -35,6 +35,8 @@ public:
     // Fills every clip still empty from content/Sounds (click, levelup, wrong, letter_in,
     // letter_back, level_complete, coin, reveal, remove), for scene code.
     void assignDefaultClips();
+    // Loads those sounds into the resource cache (safe on any thread), so assignDefaultClips finds them.
+    static void preloadDefaultClips();
 
     void remap(const eng::CloneMap& m) override { m.remap(source); }
 };

@@ -57,3 +57,8 @@ void BGMusic::assignDefaultClips() {
     if (!music1) music1 = eng::Resources::loadAudioClip("Sounds/music_1");
     if (!music2) music2 = eng::Resources::loadAudioClip("Sounds/music_2");
 }
+
+void BGMusic::preloadDefaultClips() {
+    eng::Resources::loadAudioClip("Sounds/music_1");
+    eng::Resources::loadAudioClip("Sounds/music_2");
+}

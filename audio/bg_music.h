@@ -31,6 +31,8 @@ public:
 
     // Fills music1/music2 from content/Sounds/music_1 and music_2 when empty, for scene code.
     void assignDefaultClips();
+    // Loads those two into the resource cache (safe on any thread), so assignDefaultClips finds them.
+    static void preloadDefaultClips();
 
     void onEnable() override;
     void start() override;

@@ -31,13 +31,16 @@ const char* trueFalse(bool b) { return b ? "True" : "False"; }
 
 }  // namespace
 
+bool FirstStart::PolicyAccepted(const std::string& key) {
+    auto& prefs = eng::KeyValueStore::prefs();
+    return prefs.hasKey(key) && prefs.getInt(key) == 1;
+}
+
 void FirstStart::awake() {
     GameSystems::FirebaseInitialized = false;
     eng::engine().setMultiTouch(false);
     crashlyticsDone = false;
-    hasPolicy = false;
-    auto& prefs = eng::KeyValueStore::prefs();
-    if (prefs.hasKey(privacyPolicyKey)) hasPolicy = prefs.getInt(privacyPolicyKey) == 1;
+    hasPolicy = PolicyAccepted(privacyPolicyKey);
     if (hasPolicy) {
         if (homeScreen) UIExtentions::Activate(homeScreen.get());
     } else {

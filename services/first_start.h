@@ -30,7 +30,11 @@ class FirstStart : public eng::ComponentT<FirstStart> {
 public:
     static constexpr const char* kLevelsOrderKey = "levels_order_change";
 
-    std::string privacyPolicyKey = "privacyOK";
+    static constexpr const char* kPrivacyPolicyKey = "privacyOK";
+    // Whether the player accepted the privacy notice before (stored under `key`).
+    static bool PolicyAccepted(const std::string& key = kPrivacyPolicyKey);
+
+    std::string privacyPolicyKey = kPrivacyPolicyKey;
     eng::Ref<eng::Object> forcedPrivacyPolicyScreen;
     com::Tarvix::GameEvents::GameEventHandle PrivacyAcceptedEvt;
     eng::Ref<eng::Object> homeScreen;

@@ -1068,9 +1068,9 @@ struct Prebuild {
 };
 
 Prebuild& prebuild() {
-    // What the workers use exists before this does, so it is destroyed after they are joined.
+    // What the workers use exists before this does, so it is destroyed after they are joined (the
+    // theme is a global: its parsing is left to the first worker that needs it, off this thread).
     (void)Resources::root();
-    (void)Theme::current();
     static Prebuild p;
     return p;
 }
