@@ -814,15 +814,28 @@ std::shared_ptr<TextTexture> Renderer2D::text(const std::string& s, const std::s
     const int fontStyle = style | (outlinePx << 4);
     const SDL_Color ink{k.r, k.g, k.b, 255};  // opacity is applied when drawn
     std::string maskKey = TextCache::active() ? TextCache::maskKey(s, font, px, fontStyle) : std::string();
-    SDL_Surface* surf = nullptr;
-    if (TextMask mask; !maskKey.empty() && TextCache::findMask(maskKey, font, fontStyle, mask))
-        surf = TextCache::paint(mask, ink);
-    if (!surf) {
-        surf = Fonts::render(font, px, fontStyle, s, ink);
-        if (surf) ++stats.textRenders;
-        if (surf && !maskKey.empty()) TextCache::keepMask(maskKey, surf, font, fontStyle);
+    if (TextMask mask; !maskKey.empty() && TextCache::findMask(maskKey, font, fontStyle, mask)) {
+        // Coloured straight into the texture's pixels: no surface in between.
+        if (SDL_Texture* t =
+                SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, mask.w, mask.h)) {
+            void* pixels = nullptr;
+            int pitch = 0;
+            if (SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
+                TextCache::paintInto(mask, ink, pixels, pitch);
+                SDL_UnlockTexture(t);
+                tex->texture = t;
+                tex->w = mask.w;
+                tex->h = mask.h;
+                SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureUserData(t, textureTag(false));
+            } else {
+                SDL_DestroyTexture(t);
+            }
+        }
     }
-    if (surf) {
+    if (SDL_Surface* surf = tex->texture ? nullptr : Fonts::render(font, px, fontStyle, s, ink)) {
+        ++stats.textRenders;
+        if (!maskKey.empty()) TextCache::keepMask(maskKey, surf, font, fontStyle);
         tex->texture = SDL_CreateTextureFromSurface(r_, surf);
         tex->w = surf->w;
         tex->h = surf->h;

@@ -1,5 +1,7 @@
 #include "engine/ui/text_cache.h"
 
+#include <cstring>
+
 #include <algorithm>
 
 #include "engine/assets/byte_codec.h"
@@ -120,17 +122,23 @@ void TextCache::keepMask(const std::string& key, const SDL_Surface* surface, con
     StartupCache::keep(kMask, key, CacheBlob::of(std::move(w.out)), fontFiles(font, style, false));
 }
 
-SDL_Surface* TextCache::paint(const TextMask& mask, SDL_Color c) {
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, mask.w, mask.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!out) return nullptr;
-    std::uint32_t rgb = (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+void TextCache::paintInto(const TextMask& mask, SDL_Color c, void* pixels, int pitch) {
+    using Bytes = std::uint8_t __attribute__((vector_size(8)));
+    using Words = std::uint32_t __attribute__((vector_size(32)));
+    const std::uint32_t rgb = (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
     for (int y = 0; y < mask.h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(out->pixels) +
-                                                     static_cast<size_t>(y) * out->pitch);
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + static_cast<size_t>(y) * pitch);
         const std::uint8_t* a = mask.alpha.data + static_cast<size_t>(y) * mask.w;
-        for (int x = 0; x < mask.w; ++x) row[x] = (std::uint32_t{a[x]} << 24) | rgb;
+        int x = 0;
+        for (; x + 8 <= mask.w; x += 8) {  // eight pixels at a time
+            Bytes b;
+            std::memcpy(&b, a + x, sizeof b);
+            Words w = __builtin_convertvector(b, Words) << 24 | rgb;
+            std::memcpy(row + x, &w, sizeof w);
+        }
+        for (; x < mask.w; ++x) row[x] = (std::uint32_t{a[x]} << 24) | rgb;
     }
-    return out;
 }
 
 void TextCache::libraryLoaded(const std::string& stamp) {

@@ -39,8 +39,9 @@ public:
     static bool findMask(const std::string& key, const std::string& font, int style, TextMask& found);
     // `surface` is what the fonts rendered in a single colour (ARGB8888).
     static void keepMask(const std::string& key, const SDL_Surface* surface, const std::string& font, int style);
-    // ARGB8888 in `rgb` with the mask's coverage as alpha: what SDL_ttf renders in that colour.
-    static SDL_Surface* paint(const TextMask& mask, SDL_Color rgb);
+    // ARGB8888 in `rgb` with the mask's coverage as alpha, what SDL_ttf renders in that colour,
+    // written into `pixels` (mask.h rows of `pitch` bytes): straight into a texture's.
+    static void paintInto(const TextMask& mask, SDL_Color rgb, void* pixels, int pitch);
 
     // The font library's versions, once it is loaded (the fonts report it).
     static void libraryLoaded(const std::string& stamp);
