@@ -364,8 +364,7 @@ void registerGame() {
     GameHooks& hooks = gameHooks();
     // The workers register the component types themselves: that is off the main thread too.
     hooks.prepare = [](const Options&) {
-        const auto& all = sceneLayoutFiles();
-        prebuildLayouts(std::vector<std::string>(all.begin(), all.begin() + 4), registerLayoutTypes);
+        prebuildLayouts(sceneLayoutFiles(), registerLayoutTypes);
         // What the scene reads first, parsed into the resource cache on another core while the
         // main thread makes the window or frame; buildGameScene waits for it before reading.
         // Two at once: each takes about as long as the main thread's path to its first use.
@@ -379,11 +378,7 @@ void registerGame() {
             CrosspromoAsset::Load();
         });
     };
-    hooks.firstFrameShown = [] {
-        const auto& all = sceneLayoutFiles();
-        prebuildLayouts(std::vector<std::string>(all.begin() + 4, all.end()));
-        prebuildLayouts(laterLayoutFiles());
-    };
+    hooks.firstFrameShown = [] { prebuildLayouts(laterLayoutFiles()); };
     hooks.buildScene = buildGameScene;
     hooks.completeScene = completeGameScene;
     hooks.topOfStack = [] { return UIController::TopOfStack(); };
