@@ -281,6 +281,11 @@ std::shared_ptr<Texture> Resources::loadTexture(const std::string& path) {
                 if (StartupCache::active()) StartupCache::keep(kPictureEntry, file, CacheBlob::of(packRows(s)), {file});
             },
             path, /*ahead=*/!decoded);  // a copy is quicker here than a hand-over to a worker
+        if (decoded)
+            t->setPackedPixels([file, decoded] {
+                StartupCache::keep(kPictureEntry, file, decoded, {file});  // shown again: kept again
+                return decoded.data;
+            });
     } else {
         // Not a PNG: decoded now, failing now.
         std::string error;

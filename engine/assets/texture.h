@@ -72,6 +72,12 @@ public:
     using PaintAtAnySize = std::function<void(SDL_Surface*, SDL_Color)>;
     void setPaintAtAnySize(PaintAtAnySize paint) { paintAtAnySize_ = std::move(paint); }
     const PaintAtAnySize& paintAtAnySize() const { return paintAtAnySize_; }
+    // Tightly packed RGBA32 rows of a picture not painted yet, at hand without painting it (a
+    // decoded copy the start-up cache keeps): the renderer uploads from them, and the texture
+    // paints its own pixels only if something else needs them. Nullptr: none.
+    using PackedPixels = std::function<const std::uint8_t*()>;
+    void setPackedPixels(PackedPixels f) { packedPixels_ = std::move(f); }
+    const std::uint8_t* packedPixels() const { return packedPixels_ && !painted() ? packedPixels_() : nullptr; }
     // Unique among all textures made in this run (a key that cannot outlive its texture's reuse).
     std::uint64_t id() const { return id_; }
 
@@ -108,6 +114,7 @@ private:
     mutable std::atomic<bool> ahead_{true};
     mutable std::function<bool()> worthAhead_;  // asked once, by the first prefetch
     PaintAtAnySize paintAtAnySize_;
+    PackedPixels packedPixels_;
     std::uint64_t id_ = nextId();
     static std::uint64_t nextId();
 };

@@ -48,7 +48,8 @@ void StopSignals::install(std::function<void()> wake) {
     Installed& s = installed();
     if (s.on) return;
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) == 0) {
+    // The helper only passes the signal on to `wake`: without one, the flag is all there is to do.
+    if (wake && ::pipe2(fds, O_CLOEXEC) == 0) {
         s.pipeRead = fds[0];
         g_pipeWrite = fds[1];
         s.helper = std::thread([fd = fds[0], wake = std::move(wake)] {

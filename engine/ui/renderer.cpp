@@ -41,36 +41,35 @@ bool surfaceOpaque(SDL_Surface* s) {
     return true;
 }
 
-// An ABGR8888 surface (RGBA32 on this byte order) as ARGB8888 in `storage` (not cleared first),
-// and whether every pixel is opaque: red and blue swap places, four pixels at a time (SDL's general
-// converter takes several times as long, and the first frame uploads every picture it shows).
-SDL_Surface* argbCopy(SDL_Surface* s, bool& opaque, std::unique_ptr<std::uint32_t[]>& storage) {
+// ABGR8888 rows (RGBA32 on this byte order) as ARGB8888 rows, and whether every pixel is opaque:
+// red and blue swap places, four pixels at a time (SDL's general converter takes several times as
+// long, and the first frame uploads every picture it shows).
+bool swapToArgb(const std::uint8_t* in, size_t inPitch, std::uint8_t* out, size_t outPitch, int width, int height) {
     using V = std::uint32_t __attribute__((vector_size(16)));
-    const size_t w = static_cast<size_t>(s->w);
-    storage.reset(new std::uint32_t[w * static_cast<size_t>(s->h)]);
+    const size_t w = static_cast<size_t>(width);
     V all4 = V{} + 0xFF000000u;
     std::uint32_t all = 0xFF000000u;
-    for (int y = 0; y < s->h; ++y) {
-        const auto* in = static_cast<const std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
-        std::uint32_t* o = storage.get() + static_cast<size_t>(y) * w;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* i = in + static_cast<size_t>(y) * inPitch;
+        std::uint8_t* o = out + static_cast<size_t>(y) * outPitch;
         size_t x = 0;
         for (; x + 4 <= w; x += 4) {
             V p;
-            std::memcpy(&p, in + x * 4, sizeof p);
+            std::memcpy(&p, i + x * 4, sizeof p);
             V q = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
-            std::memcpy(o + x, &q, sizeof q);
+            std::memcpy(o + x * 4, &q, sizeof q);
             all4 &= p;
         }
         for (; x < w; ++x) {
             std::uint32_t p;
-            std::memcpy(&p, in + x * 4, 4);
-            o[x] = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
+            std::memcpy(&p, i + x * 4, 4);
+            p = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
+            std::memcpy(o + x * 4, &p, 4);
             all &= p;
         }
     }
     all &= all4[0] & all4[1] & all4[2] & all4[3];
-    opaque = (all & 0xFF000000u) == 0xFF000000u;
-    return SDL_CreateRGBSurfaceWithFormatFrom(storage.get(), s->w, s->h, 32, s->w * 4, SDL_PIXELFORMAT_ARGB8888);
+    return (all & 0xFF000000u) == 0xFF000000u;
 }
 
 // Pixels from SDL's allocator: it keeps freed blocks for the next picture, where memory mapped
@@ -272,25 +271,14 @@ SDL_Texture* Renderer2D::paintedCopy(const Texture& t, int w, int h, SDL_Color r
     PaintedEntry& e = painted_[PaintedKey{t.id(), t.version(), w, h, packRgb(rgb)}];
     e.used = frameNo_;
     if (e.texture) return e.texture;
-    e.texture = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    if (!e.texture) return nullptr;
     // Painted straight into the texture's pixels, in its colour: the draw is a plain blend.
-    void* pixels = nullptr;
-    int pitch = 0;
-    SDL_Surface* s = nullptr;
-    if (SDL_LockTexture(e.texture, nullptr, &pixels, &pitch) == 0)
-        s = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) {
-        if (pixels) SDL_UnlockTexture(e.texture);
-        SDL_DestroyTexture(e.texture);
-        e.texture = nullptr;
-        return nullptr;
-    }
-    for (int y = 0; y < h; ++y)
-        std::memset(static_cast<std::uint8_t*>(pixels) + y * pitch, 0, static_cast<size_t>(w) * 4);
-    t.paintAtAnySize()(s, rgb);
-    SDL_FreeSurface(s);
-    SDL_UnlockTexture(e.texture);
+    e.texture = argbTexture(w, h, [&](std::uint8_t* pixels, int pitch) {
+        if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888)) {
+            t.paintAtAnySize()(s, rgb);
+            SDL_FreeSurface(s);
+        }
+    });
+    if (!e.texture) return nullptr;
     SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureUserData(e.texture, textureTag(false));
     ++stats.paintedCopies;
@@ -598,30 +586,61 @@ void Renderer2D::quad(SDL_Texture* t, float tw, float th, Rect src, const Affine
     geometry(t, v, 4, idx, 6);
 }
 
+SDL_Texture* Renderer2D::argbTexture(int w, int h, const std::function<void(std::uint8_t*, int)>& write) {
+    SDL_RendererInfo info{};
+    const bool software = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    // The software renderer's texture is a surface: written in place. Elsewhere a streaming
+    // texture would keep a second copy for as long as it lives, so the pixels go through a buffer.
+    SDL_Texture* tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888,
+                                         software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!tex) return nullptr;
+    if (software) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
+            SDL_DestroyTexture(tex);
+            return nullptr;
+        }
+        write(static_cast<std::uint8_t*>(pixels), pitch);
+        SDL_UnlockTexture(tex);
+        return tex;
+    }
+    std::vector<std::uint8_t> buffer(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    write(buffer.data(), w * 4);
+    SDL_UpdateTexture(tex, nullptr, buffer.data(), w * 4);
+    return tex;
+}
+
 SDL_Texture* Renderer2D::upload(const Texture& t) {
-    if (!r_ || !t.surface()) return nullptr;
+    if (!r_) return nullptr;
     auto& g = t.gpu;
     void* me = alive_.get();
     if (g.handle && g.owner == me && g.version == t.version()) return static_cast<SDL_Texture*>(g.handle);
+    // The pixels: a packed copy at hand, else the texture's own (painted now if they are not yet).
+    const std::uint8_t* packed = t.packedPixels();
+    SDL_Surface* src = packed ? nullptr : t.surface();
+    if (!packed && !src) return nullptr;
     if (g.handle && g.release) g.release(g.handle);
     g.handle = nullptr;
     // ARGB8888 is what every renderer takes and the software one blits fastest.
-    SDL_Surface* src = t.surface();
-    SDL_Surface* converted = nullptr;
-    std::unique_ptr<std::uint32_t[]> storage;
     bool opaque = false;
-    if (src->format->format == SDL_PIXELFORMAT_ABGR8888 && !SDL_MUSTLOCK(src)) {
-        converted = argbCopy(src, opaque, storage);
-        if (converted) src = converted;
-    } else if (src->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        converted = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
-        if (converted) src = converted;
-        opaque = surfaceOpaque(src);
+    SDL_Texture* tex = nullptr;
+    if (packed || (src->format->format == SDL_PIXELFORMAT_ABGR8888 && !SDL_MUSTLOCK(src))) {
+        const std::uint8_t* rows = packed ? packed : static_cast<const std::uint8_t*>(src->pixels);
+        const size_t pitch = packed ? static_cast<size_t>(t.width()) * 4 : static_cast<size_t>(src->pitch);
+        tex = argbTexture(t.width(), t.height(), [&](std::uint8_t* out, int outPitch) {
+            opaque = swapToArgb(rows, pitch, out, static_cast<size_t>(outPitch), t.width(), t.height());
+        });
     } else {
+        SDL_Surface* converted = nullptr;
+        if (src->format->format != SDL_PIXELFORMAT_ARGB8888) {
+            converted = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
+            if (converted) src = converted;
+        }
         opaque = surfaceOpaque(src);
+        tex = SDL_CreateTextureFromSurface(r_, src);
+        if (converted) SDL_FreeSurface(converted);
     }
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(r_, src);
-    if (converted) SDL_FreeSurface(converted);
     if (!tex) {
         Log::warning(std::string("Texture upload failed for '") + t.name() + "': " + SDL_GetError());
         g.release = nullptr;
@@ -816,21 +835,13 @@ std::shared_ptr<TextTexture> Renderer2D::text(const std::string& s, const std::s
     std::string maskKey = TextCache::active() ? TextCache::maskKey(s, font, px, fontStyle) : std::string();
     if (TextMask mask; !maskKey.empty() && TextCache::findMask(maskKey, font, fontStyle, mask)) {
         // Coloured straight into the texture's pixels: no surface in between.
-        if (SDL_Texture* t =
-                SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, mask.w, mask.h)) {
-            void* pixels = nullptr;
-            int pitch = 0;
-            if (SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
-                TextCache::paintInto(mask, ink, pixels, pitch);
-                SDL_UnlockTexture(t);
-                tex->texture = t;
-                tex->w = mask.w;
-                tex->h = mask.h;
-                SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-                SDL_SetTextureUserData(t, textureTag(false));
-            } else {
-                SDL_DestroyTexture(t);
-            }
+        tex->texture = argbTexture(
+            mask.w, mask.h, [&](std::uint8_t* pixels, int pitch) { TextCache::paintInto(mask, ink, pixels, pitch); });
+        if (tex->texture) {
+            tex->w = mask.w;
+            tex->h = mask.h;
+            SDL_SetTextureBlendMode(tex->texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureUserData(tex->texture, textureTag(false));
         }
     }
     if (SDL_Surface* surf = tex->texture ? nullptr : Fonts::render(font, px, fontStyle, s, ink)) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <list>
 #include <memory>
@@ -182,6 +183,8 @@ private:
         SDL_Texture* texture = nullptr;
         std::uint64_t used = 0;
     };
+    // A w x h ARGB8888 texture whose rows `write` fills (pixels, pitch in bytes), or nullptr.
+    SDL_Texture* argbTexture(int w, int h, const std::function<void(std::uint8_t*, int)>& write);
     // `t` painted at w x h in `rgb`, or nullptr if it cannot be.
     SDL_Texture* paintedCopy(const Texture& t, int w, int h, SDL_Color rgb);
     // The copy of `src` of `t` at w x h drawn at `spot`, or nullptr while it is not made.

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "engine/assets/resources.h"
 #include "engine/assets/startup_cache.h"
 #include "engine/assets/texture.h"
 #include "engine/core/log.h"
+#include "engine/ui/renderer.h"
 
 namespace fs = std::filesystem;
 
@@ -86,6 +88,38 @@ TEST_F(StartupPicturesTest, AreServedDecodedUntilTheFileChanges) {
     EXPECT_TRUE(stats.saved);
     EXPECT_EQ(start(), want);
     EXPECT_GE(stats.hits, 1u);
+}
+
+// Served from the cache, a picture is uploaded from the cached rows: the texture's own pixels are
+// never painted, and the upload shows the picture's pixels.
+TEST_F(StartupPicturesTest, AreUploadedFromTheCacheWithoutPaintingThePicture) {
+    writePicture(0);
+    start();
+    eng::StartupCache::open((dir / "data").string());
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 7, 5, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
+    ASSERT_NE(sdl, nullptr);
+    {
+        eng::ui::Renderer2D renderer(sdl);
+        auto t = eng::Resources::loadTexture("Pictures/tile");
+        ASSERT_NE(t, nullptr);
+        SDL_Texture* gpu = renderer.upload(*t);
+        ASSERT_NE(gpu, nullptr);
+        EXPECT_FALSE(t->painted());
+        SDL_SetTextureBlendMode(gpu, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(sdl, gpu, nullptr, nullptr);
+        SDL_RenderPresent(sdl);
+        for (int i = 0; i < 35; ++i) {
+            Uint8 r, g, b, a, wr, wg, wb, wa;
+            SDL_GetRGBA(static_cast<const std::uint32_t*>(target->pixels)[i], target->format, &r, &g, &b, &a);
+            SDL_PixelFormat* rgba = SDL_AllocFormat(SDL_PIXELFORMAT_RGBA32);
+            SDL_GetRGBA(want[i], rgba, &wr, &wg, &wb, &wa);
+            SDL_FreeFormat(rgba);
+            EXPECT_EQ(std::tie(r, g, b, a), std::tie(wr, wg, wb, wa)) << "pixel " << i;
+        }
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(target);
 }
 
 }  // namespace
