@@ -173,6 +173,15 @@ private:
 namespace {
 
 // The screens buildGameScene leaves for after the first frame; empty once they are built.
+// What the game's preparation reads ahead for the scene (see registerGame).
+struct AheadOfScene {
+    std::shared_future<void> services, levels;
+};
+AheadOfScene& aheadOfScene() {
+    static AheadOfScene a;
+    return a;
+}
+
 std::function<void()>& laterScreens() {
     static std::function<void()> build;
     return build;
@@ -181,7 +190,6 @@ std::function<void()>& laterScreens() {
 }  // namespace
 
 bool buildGameScene(Engine& e, const Options& options) {
-    eng::ahead::wait();
     registerLayoutTypes();
     std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
     platform::analytics::setOutputPath((std::filesystem::path(dataDir) / "analytics.jsonl").string());
@@ -198,6 +206,7 @@ bool buildGameScene(Engine& e, const Options& options) {
     bg->rect.stretch();
     bg->addComponent<Image>()->setColor(Theme::current().paletteColor("background"));
 
+    if (aheadOfScene().services.valid()) aheadOfScene().services.wait();
     // Services, in the order their creation steps depend on each other: the language first (the
     // progress keys carry its code), then the profile, the controller and the rest.
     Object* services = e.createObject("Services");
@@ -252,6 +261,7 @@ bool buildGameScene(Engine& e, const Options& options) {
     wiring.homeScreen = ui->homeScreen;
     wiring.privacyAccepted = privacyAccepted;
     wiring.crosspromo = crosspromo;
+    if (aheadOfScene().levels.valid()) aheadOfScene().levels.wait();
     wiring.levels = LevelInfo::Load(1);
     Ref<FirstStart> firstStart(buildFirstStart(nullptr, wiring));
 
@@ -312,9 +322,9 @@ namespace {
 // SDL starts.
 const std::vector<std::string>& sceneLayoutFiles() {
     static const std::vector<std::string> paths = {
-        // The first frame's
-        "Prefabs/UIScreens/HomeScreen",
+        // The first frame's (the privacy notice alone on a first run)
         "Prefabs/UIScreens/ForcedPrivacyPolicy",
+        "Prefabs/UIScreens/HomeScreen",
         "Prefabs/UIScreens/FadeOverlay",
         "Prefabs/UIScreens/NoticeBanner",
         // and the rest of the scene's, built once that frame is shown
@@ -365,11 +375,10 @@ void registerGame() {
     // The workers register the component types themselves: that is off the main thread too.
     hooks.prepare = [](const Options&) {
         prebuildLayouts(sceneLayoutFiles(), registerLayoutTypes);
-        // What the scene reads first, parsed into the resource cache on another core while the
-        // main thread makes the window or frame; buildGameScene waits for it before reading.
-        // Two at once: each takes about as long as the main thread's path to its first use.
-        eng::ahead::start([] { LevelInfo::Load(1); });
-        eng::ahead::start([] {
+        // What the scene reads first, parsed into the resource cache on other cores while the main
+        // thread makes the frame; buildGameScene waits for each just before it reads it.
+        aheadOfScene().levels = eng::ahead::start([] { LevelInfo::Load(1); });
+        aheadOfScene().services = eng::ahead::start([] {
             (void)Theme::current();  // while the layout workers register the component types
             LocalizationInfo::Load();
             AudioController::preloadDefaultClips();

@@ -33,16 +33,20 @@ Running& running() {
 
 }  // namespace
 
-void start(std::function<void()> work) {
+std::shared_future<void> start(std::function<void()> work) {
+    std::promise<void> done;
+    std::shared_future<void> finished = done.get_future().share();
     Running& r = running();
     std::lock_guard l(r.mutex);
-    r.threads.emplace_back([work = std::move(work)] {
+    r.threads.emplace_back([work = std::move(work), done = std::move(done)]() mutable {
         try {
             work();
         } catch (const std::exception& e) {
             Log::warning(std::string("Start-up work ahead failed: ") + e.what());
         }
+        done.set_value();
     });
+    return finished;
 }
 
 void wait() { running().wait(); }

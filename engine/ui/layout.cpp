@@ -109,7 +109,7 @@ struct Pending {
 
 class Builder {
 public:
-    explicit Builder(std::string file) : file_(std::move(file)) {}
+    explicit Builder(std::string file) : file_(std::move(file)), theme_(Theme::current()) {}
 
     LayoutBuild build(const json& doc) {
         LayoutBuild out;
@@ -139,7 +139,7 @@ private:
 
     std::optional<Color> color(const json& v) {
         if (!v.is_string()) return std::nullopt;
-        return Theme::current().color(v.get<std::string>());
+        return theme_.color(v.get<std::string>());
     }
 
     std::shared_ptr<Sprite> sprite(const std::string& where, const json& v) {
@@ -150,7 +150,7 @@ private:
         std::string s = v.get<std::string>();
         if (s.empty()) return nullptr;
         if (s[0] == '@') {
-            auto sp = Theme::current().shape(s.substr(1));
+            auto sp = theme_.shape(s.substr(1));
             if (!sp) error(where, "no shape '" + s.substr(1) + "' in the theme");
             return sp;
         }
@@ -225,7 +225,7 @@ private:
             }
         };
         for (const std::string& name : names) {
-            const json* style = Theme::current().style(name);
+            const json* style = theme_.style(name);
             if (!style) {
                 error(where, "no style '" + name + "' in the theme");
                 continue;
@@ -913,7 +913,7 @@ private:
                 json v = value;
                 pending_.push_back({[this, ref, f, v, where, type, name, &o] {
                     if (!ref) return;
-                    Reader r(*this, o, v, where, type + "." + name, f->kind);
+                    Reader r(*this, o, v, where, type + "." + name, f);
                     f->set(*ref.get(), r);
                 }});
             }
@@ -931,13 +931,8 @@ private:
 
     class Reader : public FieldReader {
     public:
-        Reader(Builder& b, Object& o, json v, std::string where, std::string field, std::string kind)
-            : b_(b),
-              o_(o),
-              v_(std::move(v)),
-              where_(std::move(where)),
-              field_(std::move(field)),
-              kind_(std::move(kind)) {}
+        Reader(Builder& b, Object& o, json v, std::string where, std::string field, const FieldSpec* spec)
+            : b_(b), o_(o), v_(std::move(v)), where_(std::move(where)), field_(std::move(field)), spec_(spec) {}
         std::optional<double> number() const override {
             if (v_.is_number()) return v_.get<double>();
             return wrong();
@@ -990,22 +985,24 @@ private:
             return v_.size();
         }
         std::unique_ptr<FieldReader> at(size_t i) const override {
-            return std::make_unique<Reader>(b_, o_, v_.at(i), where_, field_ + "[" + std::to_string(i) + "]", kind_);
+            return std::make_unique<Reader>(b_, o_, v_.at(i), where_, field_ + "[" + std::to_string(i) + "]", spec_);
         }
         void error(const std::string& message) const override { b_.error(where_, field_ + ": " + message); }
 
     private:
         std::nullopt_t wrong() const {
-            b_.error(where_, field_ + " must be a " + kind_);
+            b_.error(where_, field_ + " must be a " + spec_->kind());
             return std::nullopt;
         }
         Builder& b_;
         Object& o_;
         json v_;
-        std::string where_, field_, kind_;
+        std::string where_, field_;
+        const FieldSpec* spec_;
     };
 
     std::string file_;
+    const Theme& theme_;  // looked up once: every style, colour and shape of the file comes from it
     Object* root_ = nullptr;
     std::vector<LayoutError> errors_;
     std::vector<Pending> pending_;
@@ -1098,9 +1095,17 @@ std::unique_ptr<LayoutBuild> takePrebuilt(const std::string& path) {
 
 namespace {
 
-// Builds queued files until the queue is empty.
-void work(Prebuild& p, const std::function<void()>& setup) {
+void startWorkers(Prebuild& p, unsigned n, const std::function<void()>& setup);
+
+// Builds queued files until the queue is empty. The setup comes first (nothing can be built
+// before it); then the next worker is started, which starts the one after it in turn, so that
+// no worker spends its start making threads while the first file waits.
+void work(Prebuild& p, unsigned n, const std::function<void()>& setup) {
     if (setup) setup();
+    {
+        std::lock_guard l(p.mutex);
+        startWorkers(p, n, setup);
+    }
     for (;;) {
         std::string path;
         {
@@ -1119,11 +1124,11 @@ void work(Prebuild& p, const std::function<void()>& setup) {
     }
 }
 
-// Starts workers up to `n` (or as many as there are files); the lock is held.
+// Starts one more worker if there are fewer than `n` (and files for it); the lock is held.
 void startWorkers(Prebuild& p, unsigned n, const std::function<void()>& setup) {
-    while (p.running < n && p.running < p.queue.size() - p.next) {
+    if (p.running < n && p.running < p.queue.size() - p.next) {
         ++p.running;
-        p.workers.emplace_back([&p, setup] { work(p, setup); });
+        p.workers.emplace_back([&p, n, setup] { work(p, n, setup); });
     }
 }
 
@@ -1135,18 +1140,10 @@ void prebuildLayouts(const std::vector<std::string>& contentPaths, std::function
     for (const auto& path : contentPaths)
         if (!Resources::findTemplate(path) && !p.done.count(path) && p.pending.insert(path).second)
             p.queue.push_back(path);
-    // A few workers: the files are independent, and the first screen waits for its own. The first
-    // worker starts the others, so the caller (the main thread, during start-up) starts one thread.
+    // A few workers: the files are independent, and the first screen waits for its own. Each
+    // worker starts the next, so the caller (the main thread, during start-up) starts one thread.
     const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    if (p.running > 0 || p.queue.size() == p.next) return startWorkers(p, n, setup);
-    ++p.running;
-    p.workers.emplace_back([&p, n, setup] {
-        {
-            std::lock_guard l(p.mutex);
-            startWorkers(p, n, setup);
-        }
-        work(p, setup);
-    });
+    startWorkers(p, n, setup);
 }
 
 void stopPrebuilding() { prebuild().stop(); }

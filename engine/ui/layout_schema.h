@@ -54,8 +54,12 @@ public:
 
 struct FieldSpec {
     std::string name;
-    std::string kind;  // what the value must be, for messages: "number", "path to an object with Label", ...
+    // What the value must be, for messages: "number", "path to an object with Label", ... Worked
+    // out only when a message needs it (naming a type demangles it: a cost at every registration).
+    std::string (*kindOf)() = nullptr;
+    std::string kindText;  // when kindOf is not set
     std::function<void(Component&, const FieldReader&)> set;
+    std::string kind() const { return kindOf ? kindOf() : kindText; }
 };
 
 struct HandlerSpec {
@@ -88,13 +92,13 @@ namespace detail {
 std::string prettyType(const std::type_info& t);
 
 template <typename T>
-T* resolveTarget(const FieldReader& r, Object* o, const char* what) {
+T* resolveTarget(const FieldReader& r, Object* o) {
     if (!o) return nullptr;
     if constexpr (std::is_same_v<T, Object>) {
         return o;
     } else {
         T* c = o->getComponent<T>();
-        if (!c) r.error(std::string("the object has no ") + what);
+        if (!c) r.error("the object has no " + prettyType(typeid(T)));
         return c;
     }
 }
@@ -110,7 +114,7 @@ public:
     requires std::is_base_of_v<B, C> Schema& field(std::string name, M B::*member) {
         FieldSpec f;
         f.name = std::move(name);
-        f.kind = kindOf<M>();
+        f.kindOf = &kindOf<M>;
         f.set = [member](Component& comp, const FieldReader& r) { read(static_cast<C&>(comp).*member, r); };
         s_.fields.push_back(std::move(f));
         if constexpr (isReference<M>()) {
@@ -124,7 +128,7 @@ public:
     Schema& custom(std::string name, std::string kind, std::function<void(C&, const FieldReader&)> set) {
         FieldSpec f;
         f.name = std::move(name);
-        f.kind = std::move(kind);
+        f.kindText = std::move(kind);
         f.set = [set = std::move(set)](Component& comp, const FieldReader& r) { set(static_cast<C&>(comp), r); };
         s_.fields.push_back(std::move(f));
         return *this;
@@ -213,10 +217,10 @@ private:
             if (auto v = r.audio()) out = v;
         } else if constexpr (IsRef<M>::value) {
             using T = typename IsRef<M>::type;
-            if (T* t = detail::resolveTarget<T>(r, r.object(), detail::prettyType(typeid(T)).c_str())) out.reset(t);
+            if (T* t = detail::resolveTarget<T>(r, r.object())) out.reset(t);
         } else if constexpr (std::is_pointer_v<M>) {
             using T = std::remove_pointer_t<M>;
-            if (T* t = detail::resolveTarget<T>(r, r.object(), detail::prettyType(typeid(T)).c_str())) out = t;
+            if (T* t = detail::resolveTarget<T>(r, r.object())) out = t;
         } else if constexpr (IsVector<M>::value) {
             out.clear();
             for (size_t i = 0; i < r.size(); ++i) {
