@@ -172,7 +172,6 @@ private:
 
 namespace {
 
-// The screens buildGameScene leaves for after the first frame; empty once they are built.
 // What the game's preparation reads ahead for the scene (see registerGame).
 struct AheadOfScene {
     std::shared_future<void> services, levels;
@@ -182,6 +181,10 @@ AheadOfScene& aheadOfScene() {
     return a;
 }
 
+// The back key's sound: read ahead, then given to the controller.
+constexpr const char* kBackSound = "Sounds/back";
+
+// The screens buildGameScene leaves for after the first frame; empty once they are built.
 std::function<void()>& laterScreens() {
     static std::function<void()> build;
     return build;
@@ -238,14 +241,12 @@ bool buildGameScene(Engine& e, const Options& options) {
     musicSource->clip = bgm->music1;
 
     ui->UICanvas = canvasObj;
-    ui->escClip = Resources::loadAudioClip("Sounds/back");
+    ui->escClip = Resources::loadAudioClip(kBackSound);
 
     // Screens, bottom to top. The first frame shows the home screen or, on a first run, the privacy
-    // screen over it: those are built now; the others once that frame is on screen (see
-    // completeGameScene), in their places between these.
-    // The home screen is drawn in the first frame only when no privacy notice covers it: a first
-    // run builds it with the later screens, in the same place, and its layout (the largest) is
-    // off the path to that frame.
+    // notice covering it: those are built now, the others once that frame is on screen (see
+    // completeGameScene), in their places between these. A first run's home screen is one of the
+    // others: its layout, the largest, is then off the path to that frame.
     if (FirstStart::PolicyAccepted()) ui->homeScreen = buildHomeScreen(canvasObj);
     auto privacyAccepted = std::make_shared<com::Tarvix::GameEvents::GameEvent>("PrivacyAccepted");
     Object* forcedPrivacy = buildForcedPrivacyScreen(canvasObj, privacyAccepted);
@@ -383,7 +384,7 @@ void registerGame() {
             LocalizationInfo::Load();
             AudioController::preloadDefaultClips();
             BGMusic::preloadDefaultClips();
-            Resources::loadAudioClip("Sounds/back");
+            Resources::loadAudioClip(kBackSound);
             CrosspromoAsset::Load();
         });
     };

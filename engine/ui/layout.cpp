@@ -931,8 +931,8 @@ private:
 
     class Reader : public FieldReader {
     public:
-        Reader(Builder& b, Object& o, json v, std::string where, std::string field, const FieldSpec* spec)
-            : b_(b), o_(o), v_(std::move(v)), where_(std::move(where)), field_(std::move(field)), spec_(spec) {}
+        Reader(Builder& b, Object& o, json v, std::string where, std::string field, const FieldSpec* binding)
+            : b_(b), o_(o), v_(std::move(v)), where_(std::move(where)), field_(std::move(field)), binding_(binding) {}
         std::optional<double> number() const override {
             if (v_.is_number()) return v_.get<double>();
             return wrong();
@@ -985,20 +985,20 @@ private:
             return v_.size();
         }
         std::unique_ptr<FieldReader> at(size_t i) const override {
-            return std::make_unique<Reader>(b_, o_, v_.at(i), where_, field_ + "[" + std::to_string(i) + "]", spec_);
+            return std::make_unique<Reader>(b_, o_, v_.at(i), where_, field_ + "[" + std::to_string(i) + "]", binding_);
         }
         void error(const std::string& message) const override { b_.error(where_, field_ + ": " + message); }
 
     private:
         std::nullopt_t wrong() const {
-            b_.error(where_, field_ + " must be a " + spec_->kind());
+            b_.error(where_, field_ + " must be a " + binding_->kind());
             return std::nullopt;
         }
         Builder& b_;
         Object& o_;
         json v_;
         std::string where_, field_;
-        const FieldSpec* spec_;
+        const FieldSpec* binding_;  // what the field binds to: its kind, for messages
     };
 
     std::string file_;

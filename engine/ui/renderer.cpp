@@ -24,6 +24,11 @@ std::atomic<std::uint64_t> g_nextRendererId{1};
 // has no transparent pixel.
 std::atomic<std::uintptr_t> g_textureSerial{1};
 void* textureTag(bool opaque) { return reinterpret_cast<void*>((g_textureSerial++ << 1) | (opaque ? 1 : 0)); }
+// A texture made here, ready to draw: blended, and tagged with a fresh serial and its opacity.
+void setUp(SDL_Texture* t, bool opaque) {
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureUserData(t, textureTag(opaque));
+}
 bool taggedOpaque(SDL_Texture* t) { return (reinterpret_cast<std::uintptr_t>(SDL_GetTextureUserData(t)) & 1) != 0; }
 std::uint64_t textureSerial(SDL_Texture* t) {
     return t ? reinterpret_cast<std::uintptr_t>(SDL_GetTextureUserData(t)) >> 1 : 0;
@@ -189,7 +194,10 @@ struct Renderer2D::AheadJob {
 };
 
 Renderer2D::Renderer2D(SDL_Renderer* r) : r_(r), id_(g_nextRendererId++) {
-    if (r_) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    if (!r_) return;
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info{};
+    software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 Renderer2D::~Renderer2D() {
@@ -279,8 +287,7 @@ SDL_Texture* Renderer2D::paintedCopy(const Texture& t, int w, int h, SDL_Color r
         }
     });
     if (!e.texture) return nullptr;
-    SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureUserData(e.texture, textureTag(false));
+    setUp(e.texture, false);
     ++stats.paintedCopies;
     return e.texture;
 }
@@ -363,9 +370,7 @@ SDL_Texture* Renderer2D::scaledCopy(const Texture& t, SDL_Texture* full, const S
         return nullptr;
     }
     SDL_UpdateTexture(e.texture, nullptr, out.data(), w * 4);
-    SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
-    bool opaque = std::all_of(out.begin(), out.end(), [](std::uint32_t p) { return p >> 24 == 255; });
-    SDL_SetTextureUserData(e.texture, textureTag(opaque));
+    setUp(e.texture, std::all_of(out.begin(), out.end(), [](std::uint32_t p) { return p >> 24 == 255; }));
     ++stats.scaledCopies;
     return e.texture;
 }
@@ -587,14 +592,12 @@ void Renderer2D::quad(SDL_Texture* t, float tw, float th, Rect src, const Affine
 }
 
 SDL_Texture* Renderer2D::argbTexture(int w, int h, const std::function<void(std::uint8_t*, int)>& write) {
-    SDL_RendererInfo info{};
-    const bool software = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     // The software renderer's texture is a surface: written in place. Elsewhere a streaming
     // texture would keep a second copy for as long as it lives, so the pixels go through a buffer.
     SDL_Texture* tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888,
-                                         software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
+                                         software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
     if (!tex) return nullptr;
-    if (software) {
+    if (software_) {
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
@@ -646,8 +649,7 @@ SDL_Texture* Renderer2D::upload(const Texture& t) {
         g.release = nullptr;
         return nullptr;
     }
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureUserData(tex, textureTag(opaque));
+    setUp(tex, opaque);
     g.handle = tex;
     g.owner = me;
     g.version = t.version();
@@ -837,12 +839,7 @@ std::shared_ptr<TextTexture> Renderer2D::text(const std::string& s, const std::s
         // Coloured straight into the texture's pixels: no surface in between.
         tex->texture = argbTexture(
             mask.w, mask.h, [&](std::uint8_t* pixels, int pitch) { TextCache::paintInto(mask, ink, pixels, pitch); });
-        if (tex->texture) {
-            tex->w = mask.w;
-            tex->h = mask.h;
-            SDL_SetTextureBlendMode(tex->texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureUserData(tex->texture, textureTag(false));
-        }
+        if (tex->texture) tex->w = mask.w, tex->h = mask.h;
     }
     if (SDL_Surface* surf = tex->texture ? nullptr : Fonts::render(font, px, fontStyle, s, ink)) {
         ++stats.textRenders;
@@ -851,11 +848,8 @@ std::shared_ptr<TextTexture> Renderer2D::text(const std::string& s, const std::s
         tex->w = surf->w;
         tex->h = surf->h;
         SDL_FreeSurface(surf);
-        if (tex->texture) {
-            SDL_SetTextureBlendMode(tex->texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureUserData(tex->texture, textureTag(false));
-        }
     }
+    if (tex->texture) setUp(tex->texture, false);
     lru_.push_front(key);
     textCache_.emplace(std::move(key), TextEntry{tex, lru_.begin()});
     while (textCache_.size() > textCapacity_ && !lru_.empty()) {

@@ -217,6 +217,7 @@ private:
     std::uint64_t frameNo_ = 0;
     bool scaleOffFrame_ = false;
     bool preparing_ = false;
+    bool software_ = false;  // SDL's software renderer: its textures can be written in place
     // Copies asked for while preparing, made together at endPrepare (windows: on one worker).
     struct AheadJob;
     std::vector<AheadJob> ahead_;

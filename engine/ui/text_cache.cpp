@@ -1,8 +1,7 @@
 #include "engine/ui/text_cache.h"
 
-#include <cstring>
-
 #include <algorithm>
+#include <cstring>
 
 #include "engine/assets/byte_codec.h"
 
