@@ -12,6 +12,7 @@
 #include "engine/assets/settings.h"
 #include "engine/assets/startup_cache.h"
 #include "engine/backend/backend.h"
+#include "engine/backend/big_blocks.h"
 #include "engine/backend/startup_trace.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -87,18 +88,6 @@ int runProgram(const Options& given) {
         }
         eng::Resources::setRoot(o.contentDir);
     }
-    // The game's start-up work for other cores, as early as the content is known (the first
-    // screen waits for its layouts).
-    if (gameHooks().prepare && !o.demo) gameHooks().prepare(o);
-    // Layout workers and work ahead end on every way out of here, while what they use is alive.
-    struct StopPrebuilding {
-        ~StopPrebuilding() {
-            eng::ui::stopPrebuilding();
-            eng::ahead::wait();
-        }
-    } stopPrebuilding;
-    eng::Log::setVerbose(o.verbose);
-
     // Data folder first: the log of everything after this goes there.
     std::string dataDir = o.dataDir.empty() ? eng::defaultDataDir() : o.dataDir;
     std::error_code ec;
@@ -109,6 +98,20 @@ int runProgram(const Options& given) {
     }
     eng::Log::setFile((std::filesystem::path(dataDir) / "wordsight.log").string());
     for (const auto& [key, value] : o.settings) eng::Settings::set(key, value);
+    eng::Log::setVerbose(o.verbose);
+    // The game's start-up work for other cores (the first screen waits for its layouts).
+    if (gameHooks().prepare && !o.demo) gameHooks().prepare(o);
+    // The saved game is read on a core of its own meanwhile.
+    eng::KeyValueStore::openSoon(dataDir);
+    // The frame and the first textures come from pages mapped on another core meanwhile.
+    eng::BigBlocks::prefaultSdlAside(size_t{4} << 20);
+    // Layout workers and work ahead end on every way out of here, while what they use is alive.
+    struct StopPrebuilding {
+        ~StopPrebuilding() {
+            eng::ui::stopPrebuilding();
+            eng::ahead::wait();
+        }
+    } stopPrebuilding;
 
     // A script with a mistake fails before any window opens.
     std::optional<ScriptRunner> runner;
@@ -117,19 +120,20 @@ int runProgram(const Options& given) {
         ParsedScript parsed = loadScript(o.script);
         if (parsed.error) {
             std::fprintf(stderr, "%s\n", parsed.error->format().c_str());
+            eng::KeyValueStore::close();
             return 1;
         }
         runner.emplace(engine, std::move(parsed.commands));
     }
     if (o.autoplay > 0 && (!gameHooks().autoplay || o.demo)) {
         complain("--autoplay needs the game's levels, but no game is registered (only the demo scene is built in)");
+        eng::KeyValueStore::close();
         return 1;
     }
 
     // Our own handlers instead of SDL's (which turn the signal into a window close and exit 0).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     eng::StopSignals::install(o.headless ? std::function<void()>{} : std::function<void()>{wakeEventLoop});
-    eng::KeyValueStore::openSoon(dataDir);  // read on a worker while the window is made
     eng::StartupCache::open(dataDir);
     if (eng::StartupCache::stats().loaded == 0 && !o.demo) eng::ui::Fonts::loadLibraryAhead();
     int code = 0;

@@ -378,14 +378,24 @@ void registerGame() {
         prebuildLayouts(sceneLayoutFiles(), registerLayoutTypes);
         // What the scene reads first, parsed into the resource cache on other cores while the main
         // thread makes the frame; buildGameScene waits for each just before it reads it.
-        aheadOfScene().levels = eng::ahead::start([] { LevelInfo::Load(1); });
-        aheadOfScene().services = eng::ahead::start([] {
-            (void)Theme::current();  // while the layout workers register the component types
-            LocalizationInfo::Load();
-            AudioController::preloadDefaultClips();
-            BGMusic::preloadDefaultClips();
-            Resources::loadAudioClip(kBackSound);
-            CrosspromoAsset::Load();
+        // One thread for both (a thread's start costs the main thread too): the services' data
+        // first, which the scene needs first, then the levels list.
+        auto servicesRead = std::make_shared<std::promise<void>>();
+        aheadOfScene().services = servicesRead->get_future().share();
+        aheadOfScene().levels = eng::ahead::start([servicesRead] {
+            {
+                struct Told {
+                    std::promise<void>& p;
+                    ~Told() { p.set_value(); }  // also when a read fails: the scene then reads it itself
+                } told{*servicesRead};
+                (void)Theme::current();  // while the layout workers register the component types
+                LocalizationInfo::Load();
+                AudioController::preloadDefaultClips();
+                BGMusic::preloadDefaultClips();
+                Resources::loadAudioClip(kBackSound);
+                CrosspromoAsset::Load();
+            }
+            LevelInfo::Load(1);
         });
     };
     hooks.firstFrameShown = [] { prebuildLayouts(laterLayoutFiles()); };

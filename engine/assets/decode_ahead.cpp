@@ -7,6 +7,8 @@
 #include <thread>
 #include <utility>
 
+#include "engine/core/threads.h"
+
 namespace eng {
 
 class DecodeJob {
@@ -120,7 +122,7 @@ void startDecode(const std::shared_ptr<DecodeJob>& job) {
         p.queue.push_back(job);
         if (p.threads < workersWanted()) {
             ++p.threads;
-            std::thread([&p] { p.worker(); }).detach();
+            threads::startAside([&p] { p.worker(); }).detach();
         }
     }
     p.wake.notify_one();

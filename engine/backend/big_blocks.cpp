@@ -4,12 +4,16 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <unordered_map>
+
+#include "engine/core/threads.h"
 
 namespace eng {
 namespace {
@@ -169,6 +173,31 @@ void BigBlocks::release(void* p) {
         std::free(p);
 }
 
+namespace {
+BigBlocks* sdlBlocks = nullptr;
+}
+
+void BigBlocks::prefault(size_t bytes) {
+    char* from;
+    {
+        std::lock_guard lock(s_->mutex);
+        if (!s_->base) return;
+        bytes = std::min(bytes, s_->capacity - s_->top);
+        from = s_->base + s_->top;
+    }
+    // A write per page, not one populating call: that would hold the process's memory map for
+    // the whole range, and the main thread's own mappings (thread stacks, files) would wait.
+    for (size_t at = 0; at < bytes; at += kPage) {
+        auto* p = reinterpret_cast<std::atomic<char>*>(from + at);
+        char expected = 0;
+        p->compare_exchange_strong(expected, 0, std::memory_order_relaxed);
+    }
+}
+
+void BigBlocks::prefaultSdlAside(size_t bytes) {
+    if (BigBlocks* b = sdlBlocks) threads::startAside([b, bytes] { b->prefault(bytes); }).detach();
+}
+
 bool BigBlocks::installForSdl() {
 #if defined(__SANITIZE_ADDRESS__)
     return false;  // the sanitizer watches the C library's allocations: leave them all to it
@@ -177,6 +206,7 @@ bool BigBlocks::installForSdl() {
     // until the process ends.
     static BigBlocks* blocks = new BigBlocks(size_t{1} << 30);
     if (!blocks->s_->base) return false;
+    sdlBlocks = blocks;
     return SDL_SetMemoryFunctions([](size_t n) { return blocks->allocate(n); },
                                   [](size_t c, size_t n) { return blocks->allocateZeroed(c, n); },
                                   [](void* p, size_t n) { return blocks->reallocate(p, n); },

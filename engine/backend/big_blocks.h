@@ -38,6 +38,9 @@ public:
     // Routes SDL's memory functions through one process-wide region. Must run before SDL
     // allocates anything (first thing in main); false (and nothing changed) if it cannot.
     static bool installForSdl();
+    // Maps the next `bytes` of the region (the frame, the first textures) on a helper thread.
+    void prefault(size_t bytes);
+    static void prefaultSdlAside(size_t bytes);
 
 private:
     struct State;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/threads.h"
 
 namespace eng::ahead {
 
@@ -38,14 +39,14 @@ std::shared_future<void> start(std::function<void()> work) {
     std::shared_future<void> finished = done.get_future().share();
     Running& r = running();
     std::lock_guard l(r.mutex);
-    r.threads.emplace_back([work = std::move(work), done = std::move(done)]() mutable {
+    r.threads.push_back(threads::startAside([work = std::move(work), done = std::move(done)]() mutable {
         try {
             work();
         } catch (const std::exception& e) {
             Log::warning(std::string("Start-up work ahead failed: ") + e.what());
         }
         done.set_value();
-    });
+    }));
     return finished;
 }
 

@@ -20,6 +20,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/threads.h"
 
 namespace fs = std::filesystem;
 
@@ -158,7 +159,7 @@ KeyValueStore::KeyValueStore() = default;
 KeyValueStore::KeyValueStore(const std::string& filePath) : path_(filePath) { openFile(); }
 
 KeyValueStore::KeyValueStore(const std::string& filePath, Later) : path_(filePath) {
-    opener_ = std::thread([this] {
+    opener_ = threads::startAside([this] {
         try {
             readFile();
         } catch (...) {  // handed to the main thread, which would have had it from open()

@@ -18,6 +18,7 @@
 #include "engine/assets/resources.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/threads.h"
 #include "engine/ui/layout_handler.h"
 #include "engine/ui/layout_schema.h"
 #include "engine/ui/one_shot.h"
@@ -1128,7 +1129,7 @@ void work(Prebuild& p, unsigned n, const std::function<void()>& setup) {
 void startWorkers(Prebuild& p, unsigned n, const std::function<void()>& setup) {
     if (p.running < n && p.running < p.queue.size() - p.next) {
         ++p.running;
-        p.workers.emplace_back([&p, n, setup] { work(p, n, setup); });
+        p.workers.push_back(threads::startAside([&p, n, setup] { work(p, n, setup); }));
     }
 }
 

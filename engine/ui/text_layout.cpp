@@ -12,6 +12,7 @@
 #include "engine/assets/resources.h"
 #include "engine/core/log.h"
 #include "engine/core/shared_library.h"
+#include "engine/core/threads.h"
 #include "engine/ui/text_cache.h"
 
 namespace eng::ui {
@@ -251,7 +252,7 @@ SDL_Surface* Fonts::render(std::string_view name, int px, int style, const std::
 }
 
 void Fonts::loadLibraryAhead() {
-    std::thread([] { ttf(); }).detach();  // ttf() is made once, whichever thread asks first
+    threads::startAside([] { ttf(); }).detach();  // ttf() is made once, whichever thread asks first
 }
 
 void Fonts::clear() {

@@ -133,4 +133,29 @@ TEST(BigBlocks, ThreadsAllocatingAndFreeingAtOnceKeepTheirBlocksApart) {
     EXPECT_EQ(b.bytesInUse(), 0u);
 }
 
+// The frame is handed out while a helper is still mapping its pages: nothing the frame's
+// owner writes may be lost, and what the helper reached is mapped when it is done.
+TEST(BigBlocks, PrefaultingWhileBlocksAreHandedOutAndWrittenLosesNothing) {
+    for (int round = 0; round < 20; ++round) {
+        BigBlocks b(64 << 20);
+        constexpr size_t kRange = size_t{4} << 20;
+        std::thread helper([&] { b.prefault(kRange); });
+        std::vector<std::pair<unsigned char*, size_t>> blocks;
+        for (size_t n : {2 * kBig, 7 * kBig, kBig, 20 * kBig}) {
+            auto* p = static_cast<unsigned char*>(b.allocate(n));
+            ASSERT_TRUE(b.owns(p));
+            std::memset(p, static_cast<int>(blocks.size() + 1), n);
+            blocks.emplace_back(p, n);
+        }
+        helper.join();
+        for (size_t i = 0; i < blocks.size(); ++i)
+            EXPECT_TRUE(filledWith(blocks[i].first, blocks[i].second, static_cast<unsigned char>(i + 1)))
+                << "block " << i << " in round " << round;
+        unsigned char* end = blocks.back().first + blocks.back().second;
+        EXPECT_TRUE(filledWith(end, kRange - static_cast<size_t>(end - blocks[0].first), 0))
+            << "pages past the blocks read as zero";
+        for (auto [p, n] : blocks) b.release(p);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,37 @@
+#include "engine/core/threads.h"
+
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace eng::threads {
+
+namespace {
+
+std::atomic<int> mainCpu{-1};
+
+bool onMainThread() { return static_cast<pid_t>(syscall(SYS_gettid)) == getpid(); }
+
+}  // namespace
+
+int here() {
+    const int cpu = sched_getcpu();
+    if (cpu >= 0 && onMainThread()) mainCpu.store(cpu, std::memory_order_relaxed);
+    return cpu;
+}
+
+void keepOff(int starterCpu) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    cpu_set_t rest = allowed;
+    for (int cpu : {starterCpu, mainCpu.load(std::memory_order_relaxed)})
+        if (cpu >= 0 && cpu < CPU_SETSIZE) CPU_CLR(cpu, &rest);
+    // Two processors at least for the helpers, or they would queue behind each other instead.
+    if (CPU_COUNT(&rest) < 2 || CPU_EQUAL(&rest, &allowed)) return;
+    sched_setaffinity(0, sizeof rest, &rest);
+}
+
+}  // namespace eng::threads
