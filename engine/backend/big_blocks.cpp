@@ -29,6 +29,7 @@ struct BigBlocks::State {
     char* base = nullptr;
     size_t capacity = 0;
     size_t top = 0;                            // never handed out beyond this offset
+    size_t highWater = 0;                      // nor ever before beyond this one: still zero there
     std::map<size_t, size_t> spans;            // free: offset -> length, merged with neighbours
     std::unordered_map<size_t, size_t> sizes;  // handed out: offset -> length
     size_t inUse = 0;
@@ -40,7 +41,8 @@ struct BigBlocks::State {
         if (b > a) madvise(base + a, b - a, MADV_DONTNEED);
     }
 
-    char* take(size_t n) {
+    // `fresh` tells whether the block was never handed out before (it reads as zero).
+    char* take(size_t n, bool* fresh = nullptr) {
         size_t len = roundUp(n, kPage);
         std::lock_guard lock(mutex);
         // Best fit among the free spans (there are few: these are large blocks).
@@ -48,6 +50,7 @@ struct BigBlocks::State {
         for (auto it = spans.begin(); it != spans.end(); ++it)
             if (it->second >= len && (best == spans.end() || it->second < best->second)) best = it;
         size_t at;
+        if (fresh) *fresh = false;
         if (best != spans.end()) {
             at = best->first;
             size_t rest = best->second - len;
@@ -57,6 +60,8 @@ struct BigBlocks::State {
             if (len > capacity - top) return nullptr;
             at = top;
             top += len;
+            if (fresh) *fresh = at >= highWater;
+            highWater = std::max(highWater, top);
         }
         sizes.emplace(at, len);
         inUse += len;
@@ -139,9 +144,14 @@ void* BigBlocks::allocateZeroed(size_t count, size_t size) {
     if (size != 0 && count > SIZE_MAX / size) return nullptr;
     size_t n = count * size;
     if (n < kThreshold || !s_->base) return std::calloc(count, size);
-    void* p = allocate(n);
-    if (p) std::memset(p, 0, n);
-    return p;
+    // A block never handed out is still zero: not touching it leaves its pages unmapped until
+    // they are drawn into (the frame's, at start-up, mapped on a helper meanwhile).
+    bool fresh = false;
+    if (void* p = s_->take(n, &fresh)) {
+        if (!fresh) std::memset(p, 0, n);
+        return p;
+    }
+    return std::calloc(count, size);
 }
 
 void* BigBlocks::reallocate(void* p, size_t n) {
@@ -177,25 +187,31 @@ namespace {
 BigBlocks* sdlBlocks = nullptr;
 }
 
-void BigBlocks::prefault(size_t bytes) {
-    char* from;
+std::thread BigBlocks::prefaultAside(size_t bytes) {
+    char* from = nullptr;
     {
+        // The range is taken now: the blocks handed out next, even before the helper runs.
         std::lock_guard lock(s_->mutex);
-        if (!s_->base) return;
-        bytes = std::min(bytes, s_->capacity - s_->top);
-        from = s_->base + s_->top;
+        if (s_->base) {
+            bytes = std::min(bytes, s_->capacity - s_->top);
+            from = s_->base + s_->top;
+        }
     }
-    // A write per page, not one populating call: that would hold the process's memory map for
-    // the whole range, and the main thread's own mappings (thread stacks, files) would wait.
-    for (size_t at = 0; at < bytes; at += kPage) {
-        auto* p = reinterpret_cast<std::atomic<char>*>(from + at);
-        char expected = 0;
-        p->compare_exchange_strong(expected, 0, std::memory_order_relaxed);
-    }
+    return threads::startAside([from, bytes] {
+        // A write per page, not one populating call: that would hold the process's memory map
+        // for the whole range, and the main thread's own mappings (thread stacks, files) would
+        // wait. Compare-and-swap of zero with zero: a byte already written by the block's owner
+        // is left as it is.
+        for (size_t at = 0; from && at < bytes; at += kPage) {
+            auto* p = reinterpret_cast<std::atomic<char>*>(from + at);
+            char expected = 0;
+            p->compare_exchange_strong(expected, 0, std::memory_order_relaxed);
+        }
+    });
 }
 
 void BigBlocks::prefaultSdlAside(size_t bytes) {
-    if (BigBlocks* b = sdlBlocks) threads::startAside([b, bytes] { b->prefault(bytes); }).detach();
+    if (BigBlocks* b = sdlBlocks) b->prefaultAside(bytes).detach();
 }
 
 bool BigBlocks::installForSdl() {

@@ -12,6 +12,7 @@
 // fall free go back to the system. Anything smaller than kThreshold, or that does not fit, goes to
 // the C library as before. Thread-safe.
 #include <cstddef>
+#include <thread>
 
 namespace eng {
 
@@ -38,8 +39,10 @@ public:
     // Routes SDL's memory functions through one process-wide region. Must run before SDL
     // allocates anything (first thing in main); false (and nothing changed) if it cannot.
     static bool installForSdl();
-    // Maps the next `bytes` of the region (the frame, the first textures) on a helper thread.
-    void prefault(size_t bytes);
+    // Maps the next `bytes` of the region (where the blocks handed out next will be: at start-up
+    // the frame and the first textures) on a helper thread, returned running; their contents are
+    // unchanged. prefaultSdlAside does it for SDL's region (after installForSdl) and lets it run.
+    std::thread prefaultAside(size_t bytes);
     static void prefaultSdlAside(size_t bytes);
 
 private:

@@ -92,6 +92,24 @@ TEST(BigBlocks, ZeroedBlocksAreZeroEvenWhenReused) {
     EXPECT_TRUE(filledWith(q, 5 << 20, 0));
     EXPECT_EQ(b.allocateZeroed(SIZE_MAX / 2, 4), nullptr) << "size overflow";
     b.release(q);
+
+    // Only a block never handed out before is left as it is; one reused is cleared wherever it is.
+    BigBlocks c(64 << 20);
+    auto* first = static_cast<unsigned char*>(c.allocate(kBig));
+    auto* middle = static_cast<unsigned char*>(c.allocate(kBig));
+    auto* last = static_cast<unsigned char*>(c.allocate(kBig));
+    for (auto* block : {first, middle, last}) std::memset(block, 0xCD, kBig);
+    c.release(middle);
+    EXPECT_EQ(c.allocateZeroed(1, kBig), middle);
+    EXPECT_TRUE(filledWith(middle, kBig, 0)) << "a free span between blocks";
+    c.release(last);  // the top comes back below pages that were written
+    EXPECT_EQ(c.allocateZeroed(kBig, 1), last);
+    EXPECT_TRUE(filledWith(last, kBig, 0)) << "the top of the region, handed out before";
+    auto* fresh = static_cast<unsigned char*>(c.allocateZeroed(2, kBig));
+    EXPECT_EQ(fresh, last + kBig);
+    EXPECT_TRUE(filledWith(fresh, 2 * kBig, 0)) << "never handed out";
+    EXPECT_TRUE(filledWith(first, kBig, 0xCD));
+    for (auto* block : {first, middle, last, fresh}) c.release(block);
 }
 
 TEST(BigBlocks, AFullRegionFallsBackToTheCLibrary) {
@@ -139,7 +157,7 @@ TEST(BigBlocks, PrefaultingWhileBlocksAreHandedOutAndWrittenLosesNothing) {
     for (int round = 0; round < 20; ++round) {
         BigBlocks b(64 << 20);
         constexpr size_t kRange = size_t{4} << 20;
-        std::thread helper([&] { b.prefault(kRange); });
+        std::thread helper = b.prefaultAside(kRange);
         std::vector<std::pair<unsigned char*, size_t>> blocks;
         for (size_t n : {2 * kBig, 7 * kBig, kBig, 20 * kBig}) {
             auto* p = static_cast<unsigned char*>(b.allocate(n));
