@@ -21,7 +21,83 @@ void fail(std::string* error, const std::string& why) {
     if (error) *error = why;
 }
 
-// --- PNG through libpng ---
+// --- PNG through libpng, opened on the first PNG read or write ---
+// Most starts decode none (the start-up cache serves the first screen's pictures, and decoding is
+// done on workers): loaded with the program, libpng and zlib cost every start a third of a
+// millisecond before main.
+
+struct PngLibrary {
+    decltype(&::png_create_read_struct) create_read_struct = nullptr;
+    decltype(&::png_create_info_struct) create_info_struct = nullptr;
+    decltype(&::png_destroy_read_struct) destroy_read_struct = nullptr;
+    decltype(&::png_set_longjmp_fn) set_longjmp_fn = nullptr;
+    decltype(&::png_longjmp) longjmp = nullptr;
+    decltype(&::png_error) error = nullptr;
+    decltype(&::png_get_error_ptr) get_error_ptr = nullptr;
+    decltype(&::png_get_io_ptr) get_io_ptr = nullptr;
+    decltype(&::png_set_read_fn) set_read_fn = nullptr;
+    decltype(&::png_read_info) read_info = nullptr;
+    decltype(&::png_get_IHDR) get_IHDR = nullptr;
+    decltype(&::png_set_strip_16) set_strip_16 = nullptr;
+    decltype(&::png_set_packing) set_packing = nullptr;
+    decltype(&::png_get_valid) get_valid = nullptr;
+    decltype(&::png_set_expand) set_expand = nullptr;
+    decltype(&::png_set_gray_to_rgb) set_gray_to_rgb = nullptr;
+    decltype(&::png_set_add_alpha) set_add_alpha = nullptr;
+    decltype(&::png_set_interlace_handling) set_interlace_handling = nullptr;
+    decltype(&::png_read_update_info) read_update_info = nullptr;
+    decltype(&::png_get_rowbytes) get_rowbytes = nullptr;
+    decltype(&::png_read_image) read_image = nullptr;
+    decltype(&::png_read_end) read_end = nullptr;
+    decltype(&::png_image_write_to_memory) image_write_to_memory = nullptr;
+    decltype(&::png_image_write_to_file) image_write_to_file = nullptr;
+    decltype(&::png_image_free) image_free = nullptr;
+};
+
+const PngLibrary* libpng(std::string* error) {
+    static std::once_flag once;
+    static PngLibrary lib;
+    static bool ok = false;
+    static std::string why;
+    std::call_once(once, [] {
+        static SharedLibrary so("libpng16.so.16");
+        so.bind(lib.create_read_struct, "png_create_read_struct");
+        so.bind(lib.create_info_struct, "png_create_info_struct");
+        so.bind(lib.destroy_read_struct, "png_destroy_read_struct");
+        so.bind(lib.set_longjmp_fn, "png_set_longjmp_fn");
+        so.bind(lib.longjmp, "png_longjmp");
+        so.bind(lib.error, "png_error");
+        so.bind(lib.get_error_ptr, "png_get_error_ptr");
+        so.bind(lib.get_io_ptr, "png_get_io_ptr");
+        so.bind(lib.set_read_fn, "png_set_read_fn");
+        so.bind(lib.read_info, "png_read_info");
+        so.bind(lib.get_IHDR, "png_get_IHDR");
+        so.bind(lib.set_strip_16, "png_set_strip_16");
+        so.bind(lib.set_packing, "png_set_packing");
+        so.bind(lib.get_valid, "png_get_valid");
+        so.bind(lib.set_expand, "png_set_expand");
+        so.bind(lib.set_gray_to_rgb, "png_set_gray_to_rgb");
+        so.bind(lib.set_add_alpha, "png_set_add_alpha");
+        so.bind(lib.set_interlace_handling, "png_set_interlace_handling");
+        so.bind(lib.read_update_info, "png_read_update_info");
+        so.bind(lib.get_rowbytes, "png_get_rowbytes");
+        so.bind(lib.read_image, "png_read_image");
+        so.bind(lib.read_end, "png_read_end");
+        so.bind(lib.image_write_to_memory, "png_image_write_to_memory");
+        so.bind(lib.image_write_to_file, "png_image_write_to_file");
+        so.bind(lib.image_free, "png_image_free");
+        ok = so.error().empty();
+        if (!ok) why = "PNG pictures are unavailable: " + so.error();
+    });
+    if (!ok) {
+        fail(error, why);
+        return nullptr;
+    }
+    return &lib;
+}
+
+// Only reached through libpng, which is loaded by then.
+const PngLibrary& png() { return *libpng(nullptr); }
 
 struct PngInput {
     const png_byte* data;
@@ -33,17 +109,17 @@ struct PngErrors {
     char message[200] = "";
 };
 
-void pngError(png_structp png, png_const_charp msg) {
-    auto* e = static_cast<PngErrors*>(png_get_error_ptr(png));
+void pngError(png_structp p, png_const_charp msg) {
+    auto* e = static_cast<PngErrors*>(png().get_error_ptr(p));
     std::snprintf(e->message, sizeof e->message, "%s", msg ? msg : "PNG error");
-    png_longjmp(png, 1);
+    png().longjmp(p, 1);
 }
 
 void pngWarning(png_structp, png_const_charp) {}
 
-void pngRead(png_structp png, png_bytep out, png_size_t n) {
-    auto* in = static_cast<PngInput*>(png_get_io_ptr(png));
-    if (in->size - in->at < n) png_error(png, "the picture is cut short");
+void pngRead(png_structp p, png_bytep out, png_size_t n) {
+    auto* in = static_cast<PngInput*>(png().get_io_ptr(p));
+    if (in->size - in->at < n) png().error(p, "the picture is cut short");
     std::memcpy(out, in->data + in->at, n);
     in->at += n;
 }
@@ -53,27 +129,34 @@ void pngRead(png_structp png, png_bytep out, png_size_t n) {
 // 16 bits to 8, interlace), no gamma change, so a picture looks as it did through SDL_image. No
 // C++ objects live across the setjmp.
 SDL_Surface* decodePng(const void* data, size_t size, PngErrors& err, SDL_Surface* into = nullptr) {
+    std::string why;
+    const PngLibrary* lib = libpng(&why);
+    if (!lib) {
+        std::snprintf(err.message, sizeof err.message, "%s", why.c_str());
+        return nullptr;
+    }
+    const PngLibrary& L = *lib;
     PngInput in{static_cast<const png_byte*>(data), size, 0};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, pngError, pngWarning);
+    png_structp png = L.create_read_struct(PNG_LIBPNG_VER_STRING, &err, pngError, pngWarning);
     if (!png) {
         std::snprintf(err.message, sizeof err.message, "out of memory");
         return nullptr;
     }
-    png_infop info = png_create_info_struct(png);
+    png_infop info = L.create_info_struct(png);
     SDL_Surface* volatile surface = nullptr;
     png_bytep* volatile rows = nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
+    if (!info || setjmp(*L.set_longjmp_fn(png, std::longjmp, sizeof(std::jmp_buf)))) {
         std::free(rows);
         if (surface && surface != into) SDL_FreeSurface(surface);
-        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        L.destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         if (!err.message[0]) std::snprintf(err.message, sizeof err.message, "out of memory");
         return nullptr;
     }
-    png_set_read_fn(png, &in, pngRead);
-    png_read_info(png, info);
+    L.set_read_fn(png, &in, pngRead);
+    L.read_info(png, info);
     png_uint_32 w = 0, h = 0;
     int depth = 0, type = 0, interlace = 0;
-    png_get_IHDR(png, info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
+    L.get_IHDR(png, info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
     // Refused before anything is allocated for the pixels; the message string is gone before the jump.
     bool tooLarge = false;
     {
@@ -83,39 +166,40 @@ SDL_Surface* decodePng(const void* data, size_t size, PngErrors& err, SDL_Surfac
             tooLarge = true;
         }
     }
-    if (tooLarge) png_longjmp(png, 1);
-    png_set_strip_16(png);
-    png_set_packing(png);
-    if (type == PNG_COLOR_TYPE_PALETTE || type == PNG_COLOR_TYPE_GRAY || png_get_valid(png, info, PNG_INFO_tRNS))
-        png_set_expand(png);
-    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4) png_error(png, "unexpected pixel layout");
-    if (w > 0x7fff || h > 0x7fff) png_error(png, "the picture is too large");
+    if (tooLarge) L.longjmp(png, 1);
+    L.set_strip_16(png);
+    L.set_packing(png);
+    if (type == PNG_COLOR_TYPE_PALETTE || type == PNG_COLOR_TYPE_GRAY || L.get_valid(png, info, PNG_INFO_tRNS))
+        L.set_expand(png);
+    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) L.set_gray_to_rgb(png);
+    L.set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    L.set_interlace_handling(png);
+    L.read_update_info(png, info);
+    if (L.get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4) L.error(png, "unexpected pixel layout");
+    if (w > 0x7fff || h > 0x7fff) L.error(png, "the picture is too large");
     if (into) {
         if (into->w != static_cast<int>(w) || into->h != static_cast<int>(h) ||
             into->format->format != SDL_PIXELFORMAT_RGBA32)
-            png_error(png, "the picture is not the size its header gave before");
+            L.error(png, "the picture is not the size its header gave before");
         surface = into;
     } else {
         surface =
             SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(w), static_cast<int>(h), 32, SDL_PIXELFORMAT_RGBA32);
     }
-    if (!surface) png_error(png, "out of memory");
+    if (!surface) L.error(png, "out of memory");
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
-    if (!rows) png_error(png, "out of memory");
+    if (!rows) L.error(png, "out of memory");
     for (png_uint_32 y = 0; y < h; ++y) rows[y] = static_cast<png_bytep>(surface->pixels) + y * surface->pitch;
-    png_read_image(png, rows);
-    png_read_end(png, nullptr);
+    L.read_image(png, rows);
+    L.read_end(png, nullptr);
     std::free(rows);
-    png_destroy_read_struct(&png, &info, nullptr);
+    L.destroy_read_struct(&png, &info, nullptr);
     return surface;
 }
 
 bool isPng(const void* data, size_t size) {
-    return size >= 8 && png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) == 0;
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    return size >= 8 && std::memcmp(data, kSignature, 8) == 0;
 }
 
 // --- anything else through SDL_image, loaded on first use ---
@@ -160,6 +244,8 @@ bool writePng(SDL_Surface* s, png_image& img, std::vector<png_byte>* mem, const 
         fail(error, "no picture");
         return false;
     }
+    const PngLibrary* lib = libpng(error);
+    if (!lib) return false;
     if (s->format->format != SDL_PIXELFORMAT_RGBA32) {
         rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
         if (!rgba) {
@@ -175,17 +261,17 @@ bool writePng(SDL_Surface* s, png_image& img, std::vector<png_byte>* mem, const 
     bool ok;
     if (mem) {
         png_alloc_size_t bytes = 0;
-        ok = png_image_write_to_memory(&img, nullptr, &bytes, 0, rgba->pixels, rgba->pitch, nullptr) != 0;
+        ok = lib->image_write_to_memory(&img, nullptr, &bytes, 0, rgba->pixels, rgba->pitch, nullptr) != 0;
         if (ok) {
             mem->resize(bytes);
-            ok = png_image_write_to_memory(&img, mem->data(), &bytes, 0, rgba->pixels, rgba->pitch, nullptr) != 0;
+            ok = lib->image_write_to_memory(&img, mem->data(), &bytes, 0, rgba->pixels, rgba->pitch, nullptr) != 0;
             mem->resize(bytes);
         }
     } else {
-        ok = png_image_write_to_file(&img, path, 0, rgba->pixels, rgba->pitch, nullptr) != 0;
+        ok = lib->image_write_to_file(&img, path, 0, rgba->pixels, rgba->pitch, nullptr) != 0;
     }
     if (!ok) fail(error, img.message[0] ? img.message : "cannot write PNG");
-    png_image_free(&img);
+    lib->image_free(&img);
     if (rgba != s) SDL_FreeSurface(rgba);
     return ok;
 }
