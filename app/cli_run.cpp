@@ -190,8 +190,11 @@ int runProgram(const Options& given) {
         auto beforeFrame = [&] {
             if (shown || engine.time().frameCount == 0) return;
             shown = true;
-            completeScene();
+            // The game's deferred work starts first: the layout files of the list rows and items
+            // the later screens spawn are then built on workers while the main thread builds
+            // those screens, instead of by it as it reaches them.
             if (hooks.firstFrameShown && game) hooks.firstFrameShown();
+            completeScene();
         };
 
         if (code == 0) {
