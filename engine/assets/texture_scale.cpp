@@ -293,16 +293,35 @@ __attribute__((target("avx2"))) inline __m256 highTwoBytes(__m128i p) {
 // exact fractions would cost more than the blends. The blends run on the bytes instead (no
 // division), which lands within 1/1000 of a byte of the rule; a group of four with a channel within
 // kTieMargin of a half is worked out again the exact way.
+// The source rows of the next destination row (`nextSy0` and the one below), or nulls when there
+// is none or it is one of this row's. Asked for a row ahead at the same columns: each destination
+// row starts two new streams through the source, which the hardware prefetcher picks up late.
+struct RowsAhead {
+    const std::uint32_t *top = nullptr, *bottom = nullptr;
+    RowsAhead(const Job& j, int nextSy0) {
+        if (nextSy0 < 0) return;
+        top = j.src + static_cast<size_t>(nextSy0) * j.sstride;
+        bottom = nextSy0 + 1 < j.sh ? top + j.sstride : top;
+    }
+    void fetch(int column) const {
+        if (!top) return;
+        _mm_prefetch(reinterpret_cast<const char*>(top + column), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(bottom + column), _MM_HINT_T0);
+    }
+};
+
 __attribute__((target("avx2,fma"))) void fusedWide(const Job& j, int sy0, int sy1, float fy, std::uint32_t* out,
-                                                   int x = 0) {
+                                                   int x = 0, int nextSy0 = -1) {
     const std::uint32_t* row0 = j.src + static_cast<size_t>(sy0) * j.sstride;
     const std::uint32_t* row1 = j.src + static_cast<size_t>(sy1) * j.sstride;
+    const RowsAhead ahead(j, nextSy0);
     const int* col0 = j.col0.data();
     const float* fx4 = j.fx4.data();
     const __m256 f = _mm256_set1_ps(fy);
     const __m256 nearHalf = _mm256_set1_ps(0.5f - kTieMargin);
     const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     for (; x + 4 <= j.pairs; x += 4) {
+        ahead.fetch(col0[x]);
         __m128i p0 = twoPairs(row0, col0 + x), p1 = twoPairs(row0, col0 + x + 2);
         __m128i q0 = twoPairs(row1, col0 + x), q1 = twoPairs(row1, col0 + x + 2);
         __m256 f0 = _mm256_loadu_ps(fx4 + 4 * x), f1 = _mm256_loadu_ps(fx4 + 4 * x + 8);
@@ -377,9 +396,11 @@ __attribute__((target(WS_AVX512VBMI), noinline)) void exactEightPicked(const std
                _mm512_cvtps_epi32(_mm512_mul_ps(lerp16(t1, u1, f), k)), out);
 }
 
-__attribute__((target(WS_AVX512VBMI))) void fusedPicked(const Job& j, int sy0, int sy1, float fy, std::uint32_t* out) {
+__attribute__((target(WS_AVX512VBMI))) void fusedPicked(const Job& j, int sy0, int sy1, float fy, std::uint32_t* out,
+                                                        int nextSy0) {
     const std::uint32_t* row0 = j.src + static_cast<size_t>(sy0) * j.sstride;
     const std::uint32_t* row1 = j.src + static_cast<size_t>(sy1) * j.sstride;
+    const RowsAhead ahead(j, nextSy0);
     const float* fx4 = j.fx4.data();
     const __m512 f = _mm512_set1_ps(fy);
     const __m512 nearHalf = _mm512_set1_ps(0.5f - kTieMargin);
@@ -388,6 +409,8 @@ __attribute__((target(WS_AVX512VBMI))) void fusedPicked(const Job& j, int sy0, i
         const int x = 8 * g, base = j.groupBase[g];
         const std::uint32_t mask = j.groupMask[g];
         const std::uint8_t* idx = j.groupIdx.data() + 256 * static_cast<size_t>(g);
+        ahead.fetch(base);  // the group's 32 pixels: two cache lines of each row
+        ahead.fetch(base + 16);
         if (j.groupHalf[g]) {
             exactEightPicked(row0, row1, base, mask, idx, fx4 + 4 * x, f, out + x);
             continue;
@@ -410,7 +433,7 @@ __attribute__((target(WS_AVX512VBMI))) void fusedPicked(const Job& j, int sy0, i
         }
         storeEight(r0, r1, out + x);
     }
-    fusedWide(j, sy0, sy1, fy, out, 8 * groups);
+    fusedWide(j, sy0, sy1, fy, out, 8 * groups, nextSy0);
 }
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
@@ -449,10 +472,12 @@ void bilinearRows(const Job& j, int start, int end) {
 #ifdef WS_TEXSCALE_AVX2
         if (shrinking) {
             std::uint32_t* out = j.dst + static_cast<size_t>(y) * j.dstride;
+            int next = y + 1 < end ? std::min(static_cast<int>(std::floor(fyPos + ratioY)), j.sh - 1) : -1;
+            if (next == y0 || next == y1) next = -1;  // in the cache already
             if (!j.groupBase.empty())
-                fusedPicked(j, y0, y1, fy, out);
+                fusedPicked(j, y0, y1, fy, out, next);
             else
-                fusedWide(j, y0, y1, fy, out);
+                fusedWide(j, y0, y1, fy, out, 0, next);
             continue;
         }
 #endif
