@@ -7,8 +7,6 @@
 #include <thread>
 #include <utility>
 
-#include "engine/core/threads.h"
-
 namespace eng {
 
 class DecodeJob {
@@ -122,7 +120,7 @@ void startDecode(const std::shared_ptr<DecodeJob>& job) {
         p.queue.push_back(job);
         if (p.threads < workersWanted()) {
             ++p.threads;
-            threads::startAside([&p] { p.worker(); }).detach();
+            std::thread([&p] { p.worker(); }).detach();
         }
     }
     p.wake.notify_one();

@@ -29,8 +29,9 @@ void keepOff(int starterCpu) {
     cpu_set_t rest = allowed;
     for (int cpu : {starterCpu, mainCpu.load(std::memory_order_relaxed)})
         if (cpu >= 0 && cpu < CPU_SETSIZE) CPU_CLR(cpu, &rest);
-    // Two processors at least for the helpers, or they would queue behind each other instead.
-    if (CPU_COUNT(&rest) < 2 || CPU_EQUAL(&rest, &allowed)) return;
+    // Only with processors to spare: on a small machine the helpers would queue behind each other
+    // instead, and one that lives on would be kept off a good share of the machine.
+    if (CPU_COUNT(&rest) < 4 || CPU_EQUAL(&rest, &allowed)) return;
     sched_setaffinity(0, sizeof rest, &rest);
 }
 

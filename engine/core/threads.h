@@ -11,8 +11,9 @@ namespace eng::threads {
 
 // The processor the calling thread runs on (remembered as the main thread's when called there).
 int here();
-// Moves the calling thread off `starterCpu` and the main thread's last known processor, when
-// enough others are allowed; otherwise leaves it where it is.
+// Moves the calling thread off `starterCpu` and the main thread's last known processor, for
+// good, when at least four others are allowed; otherwise leaves it where it is. For threads of
+// the start-up, which end soon after it, not for pools that live on.
 void keepOff(int starterCpu);
 
 // A thread running `work` that keeps off its starter's processor and the main thread's.
