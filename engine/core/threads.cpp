@@ -1,7 +1,6 @@
 #include "engine/core/threads.h"
 
 #include <sched.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,7 +11,7 @@ namespace {
 
 std::atomic<int> mainCpu{-1};
 
-bool onMainThread() { return static_cast<pid_t>(syscall(SYS_gettid)) == getpid(); }
+bool onMainThread() { return gettid() == getpid(); }
 
 }  // namespace
 
