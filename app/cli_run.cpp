@@ -99,10 +99,10 @@ int runProgram(const Options& given) {
     eng::Log::setFile((std::filesystem::path(dataDir) / "wordsight.log").string());
     for (const auto& [key, value] : o.settings) eng::Settings::set(key, value);
     eng::Log::setVerbose(o.verbose);
-    // The game's start-up work for other cores (the first screen waits for its layouts).
-    if (gameHooks().prepare && !o.demo) gameHooks().prepare(o);
     // The saved game is read on a core of its own meanwhile.
     eng::KeyValueStore::openSoon(dataDir);
+    // The game's start-up work for other cores (the first screen waits for its layouts).
+    if (gameHooks().prepare && !o.demo) gameHooks().prepare(o);
     // The frame and the first textures come from pages mapped on another core meanwhile.
     eng::BigBlocks::prefaultSdlAside(size_t{4} << 20);
     // Layout workers and work ahead end on every way out of here, while what they use is alive.
@@ -158,6 +158,7 @@ int runProgram(const Options& given) {
         eng::ui::UiSystem ui(engine, app.backend().renderer());
         ui.setPartialRedraw(app.backend().retainsFrame() && eng::Settings::getBool("render.dirtyRectangles", true));
         ui.setVerifyPartial(eng::Settings::getBool("render.verifyDirtyRectangles", false));
+        if (ui.renderer()) ui.renderer()->drawInto(app.backend().frameSurface());
         // A window scales pictures to their drawn size on a worker; headless at once, for the same pixels.
         if (ui.renderer() && !o.headless) ui.renderer()->setScaleOffFrame(true);
         eng::Vec2 px = app.backend().outputSize();

@@ -63,6 +63,8 @@ public:
     virtual bool headless() const = 0;
     // Where the UI draws; valid for the backend's lifetime.
     virtual SDL_Renderer* renderer() const = 0;
+    // The surface a software renderer() draws into, when it is not a window's; else nullptr.
+    virtual SDL_Surface* frameSurface() const { return nullptr; }
     // Drawing surface size in pixels (high-DPI windows: more than the window's size).
     virtual Vec2 outputSize() const = 0;
     virtual AudioDevice& audio() = 0;

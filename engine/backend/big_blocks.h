@@ -18,7 +18,10 @@ namespace eng {
 
 class BigBlocks {
 public:
-    static constexpr size_t kThreshold = size_t{64} << 10;
+    // From 16 KB: a label's texture comes from here too. SDL clears every texture it makes, and
+    // on fresh heap pages that was a fault per 4 KB on the main thread (90 of them in the first
+    // frame), where the region's next pages are mapped ahead.
+    static constexpr size_t kThreshold = size_t{16} << 10;
 
     // A region of `capacity` bytes of address space (reserved, not committed). Empty if the
     // system refuses it: every call then goes to the C library.

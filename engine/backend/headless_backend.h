@@ -14,6 +14,7 @@ public:
 
     bool headless() const override { return true; }
     SDL_Renderer* renderer() const override { return renderer_; }
+    SDL_Surface* frameSurface() const override { return surface_; }
     Vec2 outputSize() const override;
     AudioDevice& audio() override { return audio_; }
     NullAudioDevice& recorder() { return audio_; }

@@ -229,7 +229,25 @@ void Renderer2D::beginFrame(const SDL_Rect* region) {
     int w = 0, h = 0;
     if (r_) SDL_GetRendererOutputSize(r_, &w, &h);
     target_ = {0, 0, w, h};
+    direct_ = nullptr;
+    if (software_) {
+        SDL_Window* win = SDL_RenderGetWindow(r_);
+        SDL_Surface* s = win ? SDL_GetWindowSurface(win) : given_;
+        if (s && s->w == w && s->h == h && s->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(s)) direct_ = s;
+    }
     applyClip();
+}
+
+bool Renderer2D::fillDirect(SDL_Rect r, SDL_Color k, bool clipped) {
+    if (!direct_) return false;
+    SDL_Rect c{0, 0, direct_->w, direct_->h};
+    if (!SDL_IntersectRect(&r, &c, &r)) return true;
+    if (clipped && effectiveClip(c) && !SDL_IntersectRect(&r, &c, &r)) return true;
+    SDL_RenderFlush(r_);  // what is queued lands first
+    const Uint32 v = SDL_MapRGBA(direct_->format, k.r, k.g, k.b, k.a);
+    auto* row = static_cast<Uint8*>(direct_->pixels) + static_cast<ptrdiff_t>(r.y) * direct_->pitch;
+    for (int y = 0; y < r.h; ++y, row += direct_->pitch) std::fill_n(reinterpret_cast<Uint32*>(row) + r.x, r.w, v);
+    return true;
 }
 
 void Renderer2D::beginPrepare() {
@@ -383,6 +401,7 @@ void Renderer2D::clear(Color c) {
         mix(packRgb(k) | std::uint64_t(k.a) << 24 | 1ULL << 40);
     }
     if (!drawing_) return;
+    if (fillDirect(hasRegion_ ? region_ : target_, k, false)) return;
     SDL_SetRenderDrawColor(r_, k.r, k.g, k.b, k.a);
     if (!hasRegion_) {
         SDL_RenderClear(r_);
@@ -490,6 +509,11 @@ void Renderer2D::fillRect(const Affine& m, const LocalRect& r, Color c) {
         }
         if (!drawing_) return;
         ++stats.quads;
+        // SDL's software renderer fills a rectangle from its float edges cut to whole pixels.
+        if (k.a == 255 && fillDirect(SDL_Rect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(fr.w),
+                                              static_cast<int>(fr.h)},
+                                     k, true))
+            return;
         SDL_SetRenderDrawColor(r_, k.r, k.g, k.b, k.a);
         // Opaque fills skip blending: much cheaper on the software renderer.
         SDL_SetRenderDrawBlendMode(r_, k.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -930,15 +954,21 @@ void Renderer2D::popClip() {
     applyClip();
 }
 
+bool Renderer2D::effectiveClip(SDL_Rect& c) const {
+    if (!hasRegion_) {
+        if (clips_.empty()) return false;
+        c = clips_.back();
+        return true;
+    }
+    c = region_;
+    if (!clips_.empty() && !SDL_IntersectRect(&clips_.back(), &region_, &c)) c = {region_.x, region_.y, 0, 0};
+    return true;
+}
+
 void Renderer2D::applyClip() {
     if (!r_) return;
-    if (!hasRegion_) {
-        SDL_RenderSetClipRect(r_, clips_.empty() ? nullptr : &clips_.back());
-        return;
-    }
-    SDL_Rect c = region_;
-    if (!clips_.empty() && !SDL_IntersectRect(&clips_.back(), &region_, &c)) c = {region_.x, region_.y, 0, 0};
-    SDL_RenderSetClipRect(r_, &c);
+    SDL_Rect c;
+    SDL_RenderSetClipRect(r_, effectiveClip(c) ? &c : nullptr);
 }
 
 bool Renderer2D::clipped(Rect px) const {

@@ -60,6 +60,11 @@ public:
     Renderer2D& operator=(const Renderer2D&) = delete;
 
     SDL_Renderer* sdl() const { return r_; }
+    // The surface a software renderer made with SDL_CreateSoftwareRenderer draws into (SDL does not
+    // tell): opaque fills are then written straight into it, several times faster than SDL's fill,
+    // whose streaming stores bypass the cache the next draws read. A window's software renderer
+    // is found by itself.
+    void drawInto(SDL_Surface* target) { given_ = target; }
     // Distinguishes renderers for caches kept by widgets.
     std::uint64_t id() const { return id_; }
     Vec2 outputSize() const;
@@ -198,6 +203,11 @@ private:
     void mixFloat(float f);
     void mixClip();
     void quad(SDL_Texture* t, float tw, float th, Rect src, const Affine& m, const LocalRect& dst, Color tint);
+    // The clip SDL applies (the pushed clip within the region); false for none.
+    bool effectiveClip(SDL_Rect& out) const;
+    // Fills r (within the clip when `clipped`) with a pixel value in the target's own format, on
+    // the target's pixels; false if there is no target to write.
+    bool fillDirect(SDL_Rect r, SDL_Color k, bool clipped);
 
     SDL_Renderer* r_;
     std::uint64_t id_;
@@ -217,7 +227,9 @@ private:
     std::uint64_t frameNo_ = 0;
     bool scaleOffFrame_ = false;
     bool preparing_ = false;
-    bool software_ = false;  // SDL's software renderer: its textures can be written in place
+    bool software_ = false;          // SDL's software renderer: its textures can be written in place
+    SDL_Surface* given_ = nullptr;   // drawInto
+    SDL_Surface* direct_ = nullptr;  // this frame's target, when its pixels can be written here
     // Copies asked for while preparing, made together at endPrepare (windows: on one worker).
     struct AheadJob;
     std::vector<AheadJob> ahead_;

@@ -373,6 +373,7 @@ SDL_Surface* UiSystem::renderOffscreen(int w, int h, std::string* error) {
     engine_.setScreenSize({static_cast<float>(w), static_cast<float>(h)});
     std::unique_ptr<Renderer2D> own = std::move(renderer_);
     renderer_ = std::make_unique<Renderer2D>(soft);
+    renderer_->drawInto(target);
     {
         std::vector<Canvas*> layers;
         sortedLayers(engine_, layers);

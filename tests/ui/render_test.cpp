@@ -248,3 +248,55 @@ TEST_F(RenderTest, RotatedImagesAreDrawnTurned) {
     EXPECT_TRUE(isColor(330, 480, {0, 0, 0, 255}));
     EXPECT_TRUE(isColor(210, 480, {0, 0, 0, 255}));
 }
+
+// Opaque fills are written straight into a software target's pixels (drawInto): they must give
+// exactly SDL's own fills, within clips and a frame's region, over the edges, with fractional
+// edges, and in order with what SDL still has queued before and after them.
+TEST(DirectFill, GivesSdlsFillsPixelForPixel) {
+    struct Case {
+        const char* what;
+        bool region;
+        std::vector<Rect> clips;
+        Rect fill;
+    };
+    const Case cases[] = {
+        {"plain", false, {}, {10, 20, 100, 50}},
+        {"fractional edges", false, {}, {10.4f, 20.6f, 100.5f, 50.2f}},
+        {"over the edges", false, {}, {-30, -10, 600, 40}},
+        {"clipped", false, {{40, 30, 50, 25}}, {10, 20, 100, 50}},
+        {"nested clips", false, {{0, 0, 80, 80}, {50, 10, 100, 30}}, {10, 5, 200, 200}},
+        {"outside the clip", false, {{300, 300, 10, 10}}, {10, 20, 100, 50}},
+        {"in a region", true, {}, {0, 0, 540, 960}},
+        {"in a region, clipped", true, {{60, 60, 30, 300}}, {0, 0, 540, 960}},
+    };
+    const SDL_Rect region{50, 40, 120, 90};
+    auto draw = [&](const Case& c, bool direct, bool clear) {
+        auto t = std::make_unique<uitest::SoftwareTarget>(200, 150);
+        // A pattern underneath, so that a fill that misses or spills shows.
+        auto* px = static_cast<std::uint32_t*>(t->surface->pixels);
+        for (int i = 0; i < t->surface->w * t->surface->h; ++i) px[i] = 0xff000000u | (i * 2654435761u >> 8);
+        Renderer2D r(t->renderer);
+        if (direct) r.drawInto(t->surface);
+        r.beginFrame(c.region ? &region : nullptr);
+        r.fillScreenRect({0, 0, 120, 60}, Color::rgba8(0, 0, 255, 128));  // queued by SDL before
+        for (Rect clip : c.clips) r.pushClip(clip);
+        r.fillScreenRect(c.fill, Color::rgba8(200, 30, 60));
+        for (size_t i = 0; i < c.clips.size(); ++i) r.popClip();
+        r.fillScreenRect({5, 5, 190, 20}, Color::rgba8(0, 255, 0, 100));  // and after
+        if (clear) {
+            r.clear(Color::rgba8(9, 8, 7));  // a region's clear fills the region only
+            r.fillScreenRect({70, 50, 20, 20}, Color::rgba8(1, 2, 3));
+        }
+        SDL_RenderFlush(t->renderer);
+        return t;
+    };
+    for (const Case& c : cases)
+        for (bool clear : {false, true}) {
+            auto sdl = draw(c, false, clear), direct = draw(c, true, clear);
+            for (int y = 0; y < sdl->surface->h; ++y)
+                for (int x = 0; x < sdl->surface->w; ++x)
+                    ASSERT_EQ(static_cast<std::uint32_t*>(sdl->surface->pixels)[y * sdl->surface->w + x],
+                              static_cast<std::uint32_t*>(direct->surface->pixels)[y * direct->surface->w + x])
+                        << c.what << (clear ? ", then a clear" : "") << " at " << x << "," << y;
+        }
+}

@@ -38,6 +38,7 @@ protected:
         engine = std::make_unique<eng::Engine>();
         engine->setScreenSize(screen);
         ui = std::make_unique<eng::ui::UiSystem>(*engine, target.renderer);
+        ui->renderer()->drawInto(target.surface);  // as the game does
     }
     ~UiTest() override {
         ui.reset();  // before the engine (and the renderer's textures before the SDL renderer)
