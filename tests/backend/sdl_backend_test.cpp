@@ -12,6 +12,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/mixer_audio_device.h"
 #include "engine/backend/sdl_backend.h"
+#include "engine/ui/ui.h"
 
 namespace {
 
@@ -186,6 +187,34 @@ TEST_F(Window, ResizeAndExposeAskForARedraw) {
     sdl().handleEvent(window(SDL_WINDOWEVENT_SIZE_CHANGED));
     EXPECT_TRUE(e.dirty());
     EXPECT_EQ(e.screenSize(), sdl().outputSize());
+}
+
+// On the software path opaque fills are written straight into the window's surface, which a
+// resize replaces: each frame fills the surface of the moment, to its edges and not beyond.
+TEST_F(Window, SoftwareFillsFollowTheSurfaceThroughResizes) {
+    if (!sdl().software()) GTEST_SKIP() << "SDL's software renderer is not the one in use here";
+    eng::ui::UiSystem ui(e, app.backend().renderer());
+    eng::Object* canvas = e.createObject("Canvas");
+    canvas->addComponent<eng::ui::Canvas>();
+    eng::Object* bg = e.createObject("Background", canvas);
+    bg->rect.stretch();
+    bg->addComponent<eng::ui::Image>()->setColor(eng::Color::rgba8(10, 200, 30));
+    for (auto [w, h] : {std::pair{320, 420}, {200, 300}, {260, 380}}) {
+        SDL_SetWindowSize(sdl().window(), w, h);
+        app.run(1);
+        SDL_Surface* s = SDL_GetWindowSurface(sdl().window());
+        ASSERT_TRUE(s);
+        ASSERT_EQ(s->w, w);
+        ASSERT_EQ(s->h, h);
+        for (auto [x, y] : {std::pair{0, 0}, {w - 1, h - 1}, {w / 2, h / 2}}) {
+            Uint32 v = static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
+            Uint8 r, g, b;
+            SDL_GetRGB(v, s->format, &r, &g, &b);
+            EXPECT_EQ(r, 10) << w << "x" << h << " at " << x << "," << y;
+            EXPECT_EQ(g, 200);
+            EXPECT_EQ(b, 30);
+        }
+    }
 }
 
 TEST_F(Window, QuitEndsTheLoopAfterTellingTheGame) {
