@@ -61,7 +61,7 @@ public:
 
     SDL_Renderer* sdl() const { return r_; }
     // The surface a software renderer made with SDL_CreateSoftwareRenderer draws into (SDL does not
-    // tell): opaque fills are then written straight into it, several times faster than SDL's fill,
+    // tell): opaque fills are then written straight into it, 1.5-3 times faster than SDL's fill,
     // whose streaming stores bypass the cache the next draws read. A window's software renderer
     // is found by itself.
     void drawInto(SDL_Surface* target) { given_ = target; }

@@ -251,7 +251,7 @@ TEST_F(RenderTest, RotatedImagesAreDrawnTurned) {
 
 // Opaque fills are written straight into a software target's pixels (drawInto): they must give
 // exactly SDL's own fills, within clips and a frame's region, over the edges, with fractional
-// edges, and in order with what SDL still has queued before and after them.
+// edges, and in order with SDL's own (translucent) draws before and after them.
 TEST(DirectFill, GivesSdlsFillsPixelForPixel) {
     struct Case {
         const char* what;
