@@ -1,6 +1,8 @@
 #include "engine/assets/startup_cache.h"
 
+#include <elf.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +23,7 @@
 namespace eng {
 namespace {
 
-constexpr char kMagic[8] = {'W', 'S', 'S', 'T', 'A', 'R', 'T', '1'};
+constexpr char kMagic[8] = {'W', 'S', 'S', 'T', 'A', 'R', 'T', '2'};
 constexpr size_t kMaxFileBytes = size_t{64} << 20;
 constexpr size_t kMaxRecordedBytes = size_t{16} << 20;  // a first screen needs one or two MB
 
@@ -37,6 +39,49 @@ bool fileState(const std::string& path, FileState& out) {
     out.size = static_cast<std::uint64_t>(st.st_size);
     out.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return true;
+}
+
+// Which build of the program this is: what it keeps is made by its own code (text laid out, pictures
+// unpacked), so a cache another build made is not used, whatever its files. The linker's build ID,
+// read from the program's headers in memory; without one, the program file's size and time.
+const std::string& programBuild() {
+    static const std::string id = [] {
+        std::string hex;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void* out) {
+                for (int i = 0; i < info->dlpi_phnum; ++i) {
+                    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+                    if (ph.p_type != PT_NOTE) continue;
+                    const auto* at = reinterpret_cast<const std::uint8_t*>(info->dlpi_addr + ph.p_vaddr);
+                    for (size_t off = 0; off + sizeof(ElfW(Nhdr)) <= ph.p_memsz;) {
+                        ElfW(Nhdr) n;
+                        std::memcpy(&n, at + off, sizeof n);
+                        const size_t name = off + sizeof n, desc = name + ((n.n_namesz + 3) & ~3u);
+                        const size_t next = desc + ((n.n_descsz + 3) & ~3u);
+                        if (next > ph.p_memsz) break;
+                        if (n.n_type == NT_GNU_BUILD_ID && n.n_namesz == 4 && std::memcmp(at + name, "GNU", 4) == 0) {
+                            auto& s = *static_cast<std::string*>(out);
+                            for (size_t k = 0; k < n.n_descsz; ++k) {
+                                char b[3];
+                                std::snprintf(b, sizeof b, "%02x", at[desc + k]);
+                                s += b;
+                            }
+                            return 1;
+                        }
+                        off = next;
+                    }
+                }
+                return 1;  // the program comes first: its libraries say nothing about it
+            },
+            &hex);
+        if (!hex.empty()) return "build " + hex;
+        struct stat st;
+        if (stat("/proc/self/exe", &st) == 0)
+            return "program " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                   std::to_string(st.st_mtim.tv_nsec);
+        return std::string("unknown program");
+    }();
+    return id;
 }
 
 // A cache file mapped read-only; entries loaded from it point into it.
@@ -100,6 +145,7 @@ bool parse(const std::shared_ptr<Mapping>& m, Content& into, std::map<char, std:
     const char* data = static_cast<const char*>(m->at);
     if (m->size < sizeof kMagic || std::memcmp(data, kMagic, sizeof kMagic) != 0) return false;
     ByteReader r(std::string_view(data + sizeof kMagic, m->size - sizeof kMagic));
+    if (r.str() != programBuild() || !r.ok) return false;
     Content c;
     std::map<char, std::string> st;
     for (auto n = r.count(1 + 4); r.ok && n > 0; --n) {
@@ -145,6 +191,7 @@ void save(State& s) {
     const Content& c = s.session;
     ByteWriter w;
     w.out.append(kMagic, sizeof kMagic);
+    w.str(programBuild());
     std::map<char, std::string> stamps;
     for (const auto& [key, blob] : c.entries) {
         if (auto it = s.stamps.find(key.first); it != s.stamps.end())

@@ -7,7 +7,8 @@
 // What is kept is only ever a faster way to the same result: every entry names the files it was
 // made from (path, size and modification time are checked when the cache opens) and a kind may
 // carry a stamp (the versions of the library that made it); a file that changed, a stamp that
-// differs or a cache file that cannot be read whole throws the whole file, or that kind, away.
+// differs, a cache another build of the program made or a cache file that cannot be read whole
+// throws the whole file, or that kind, away.
 // Nothing in the file is trusted beyond its own bounds. Thread-safe.
 #include <cstdint>
 #include <memory>

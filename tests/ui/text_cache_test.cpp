@@ -153,7 +153,7 @@ TEST_F(TextCacheTest, SecondStartDrawsTheSamePixelsWithoutOpeningAFont) {
 TEST_F(TextCacheTest, AStaleOrDamagedFileIsNotUsed) {
     std::string want = reference();
     ASSERT_TRUE(samePixels(start(), want));
-    const std::string good = readAll(file());
+    std::string good = readAll(file());
     ASSERT_GT(good.size(), 100u);
     ASSERT_NE(good.find("SDL_ttf"), std::string::npos) << "entries carry the library versions";
 
@@ -169,7 +169,7 @@ TEST_F(TextCacheTest, AStaleOrDamagedFileIsNotUsed) {
         {"huge count",
          [&] {
              std::string bad = good;
-             std::memset(bad.data() + 8, 0xFF, 4);  // the first count after the 8 bytes of magic
+             std::memset(bad.data() + 8, 0xFF, 4);  // the first length after the 8 bytes of magic
              writeAll(file(), bad);
          }},
         {"font file changed",
@@ -177,6 +177,13 @@ TEST_F(TextCacheTest, AStaleOrDamagedFileIsNotUsed) {
              writeAll(file(), good);
              struct timespec times[2] = {{1000, 0}, {1000, 0}};
              utimensat(AT_FDCWD, (dir / "content/Fonts/Quicksand-Regular.ttf").c_str(), times, 0);
+         }},
+        {"made by another build of the game",
+         [&] {
+             std::string other = good;
+             ASSERT_EQ(other.compare(12, 6, "build "), 0) << "the build ID follows the magic and its length";
+             other[18] ^= 1;
+             writeAll(file(), other);
          }},
         {"made by another font library",
          [&] {
@@ -193,6 +200,7 @@ TEST_F(TextCacheTest, AStaleOrDamagedFileIsNotUsed) {
         EXPECT_TRUE(stats.saved) << c.what << ": a fresh file is written";
         EXPECT_TRUE(samePixels(start(), want)) << c.what << ": the fresh file serves";
         EXPECT_EQ(opened, 0u) << c.what;
+        good = readAll(file());  // sound again, and under the fonts as they are now
     }
 }
 
