@@ -96,7 +96,9 @@ int runProgram(const Options& given) {
         complain("cannot use the data folder " + dataDir + (ec ? ": " + ec.message() : ""));
         return 1;
     }
-    eng::Log::setFile((std::filesystem::path(dataDir) / "wordsight.log").string());
+    // The log goes there too, but its file is opened once the helpers below are on their way (the
+    // first use of a file stream takes a while); what they log before is held for it.
+    eng::Log::holdForFile();
     for (const auto& [key, value] : o.settings) eng::Settings::set(key, value);
     eng::Log::setVerbose(o.verbose);
     // The saved game is read on a core of its own meanwhile.
@@ -105,6 +107,7 @@ int runProgram(const Options& given) {
     if (gameHooks().prepare && !o.demo) gameHooks().prepare(o);
     // The frame and the first textures come from pages mapped on another core meanwhile.
     eng::BigBlocks::prefaultSdlAside(size_t{4} << 20);
+    eng::Log::setFile((std::filesystem::path(dataDir) / "wordsight.log").string());
     // Layout workers and work ahead end on every way out of here, while what they use is alive.
     struct StopPrebuilding {
         ~StopPrebuilding() {

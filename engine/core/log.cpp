@@ -21,6 +21,8 @@ const char* prefix(LogLevel level) {
 struct LogState {
     std::mutex mutex;
     std::ofstream file;
+    bool holding = false;
+    std::string held;  // lines for the file that is not open yet
     bool echo = true;
     LogLevel terminalLevel = LogLevel::Warning;
     bool verbose = false;
@@ -30,6 +32,8 @@ struct LogState {
 
 // Beyond this many distinct texts the terminal stops remembering (and repeats may show again).
 constexpr size_t kMaxRemembered = 4096;
+// What is held for a file that is not open yet; later lines are left out of it.
+constexpr size_t kMaxHeldBytes = size_t{256} << 10;
 
 bool showOnTerminal(LogState& s, LogLevel level, std::string_view text) {
     if (!s.echo) return false;
@@ -60,6 +64,8 @@ void Log::write(LogLevel level, std::string_view text) {
     if (s.file.is_open()) {
         s.file << prefix(level) << text << '\n';
         s.file.flush();
+    } else if (s.holding && s.held.size() < kMaxHeldBytes) {
+        s.held.append(prefix(level)).append(text).push_back('\n');
     }
     for (auto* c : s.captures) c->lines_.push_back({level, std::string(text)});
 }
@@ -69,6 +75,19 @@ void Log::setFile(const std::string& path) {
     std::lock_guard lock(s.mutex);
     if (s.file.is_open()) s.file.close();
     if (!path.empty()) s.file.open(path, std::ios::app);
+    if (s.file.is_open() && !s.held.empty()) {
+        s.file << s.held;
+        s.file.flush();
+    }
+    s.holding = false;
+    s.held.clear();
+    s.held.shrink_to_fit();
+}
+
+void Log::holdForFile() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.file.is_open()) s.holding = true;
 }
 
 void Log::setEcho(bool echo) {

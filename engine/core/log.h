@@ -22,8 +22,12 @@ public:
     static void error(std::string_view text);
     static void write(LogLevel level, std::string_view text);
 
-    // Also append every line to this file (empty path: no file).
+    // Also append every line to this file (empty path: no file). Lines held since holdForFile()
+    // go to it first.
     static void setFile(const std::string& path);
+    // Lines from now until setFile are kept for the file (the first of them, up to a bound), so
+    // that opening it need not come before the work whose lines belong in it.
+    static void holdForFile();
     // Standard error echo; tests switch it off to keep their output readable.
     static void setEcho(bool echo);
     // The least level shown on standard error (Warning unless changed; Info shows everything).

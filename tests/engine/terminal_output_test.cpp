@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/core/stop_signals.h"
@@ -97,6 +98,34 @@ TEST_F(TerminalOutput, VerboseShowsEveryLine) {
     eng::Log::info("Loading banner ad.");
     eng::Log::warning("a warning seen before in another test");
     EXPECT_EQ(err.text(), "Loading banner ad.\nLoading banner ad.\nwarning: a warning seen before in another test\n");
+}
+
+// The game opens its log file after starting its helpers: what they log before is in the file,
+// first and in order, and a flood before it opens is cut short rather than kept in memory.
+TEST_F(TerminalOutput, LinesBeforeTheFileOpensAreHeldForIt) {
+    const std::string file = base.string() + ".log";
+    eng::Log::setFile("");
+    fs::remove(file);
+    eng::Log::setEcho(false);
+    eng::Log::holdForFile();
+    eng::Log::info("held 1");
+    std::thread([] { eng::Log::warning("held 2, from a helper"); }).join();
+    const std::string filler(1000, 'x');
+    for (int i = 0; i < 400; ++i) eng::Log::info(filler);  // 400 KB: beyond what is held
+    eng::Log::setFile(file);
+    eng::Log::info("after");
+    eng::Log::setEcho(true);
+    const std::string log = readFile(file);
+    EXPECT_EQ(log.rfind("held 1\nwarning: held 2, from a helper\nxxx", 0), 0u) << log.substr(0, 80);
+    EXPECT_LT(log.size(), size_t{300} << 10);
+    EXPECT_GT(log.size(), size_t{200} << 10);
+    EXPECT_EQ(log.substr(log.size() - 6), "after\n");
+
+    // Nothing is held once the file is open, or when the log has no file.
+    eng::Log::setFile("");
+    eng::Log::info("to no file");
+    eng::Log::setFile(file);
+    EXPECT_EQ(readFile(file).find("to no file"), std::string::npos);
 }
 
 TEST(StopSignals, FirstSignalDecidesTheExitCode) {
