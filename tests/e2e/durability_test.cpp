@@ -305,6 +305,8 @@ expect-text Canvas/GameScreen/Header/Title Level 5
 )");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("restored the backup taken"), std::string::npos) << r.err;
+    // The store is read while the log file is being opened: its warning is in the file all the same.
+    EXPECT_NE(readFile(data / "wordsight.log").find("restored the backup taken"), std::string::npos);
     EXPECT_EQ(savedLevel(), 5);
 }
 
