@@ -295,6 +295,7 @@ std::shared_ptr<Texture> Resources::loadTexture(const std::string& path) {
             return nullptr;
         }
     }
+    t->setSourceFile(file);
     remember(kind, path, t);
     return t;
 }

@@ -80,6 +80,10 @@ public:
     const std::uint8_t* packedPixels() const { return packedPixels_ && !painted() ? packedPixels_() : nullptr; }
     // Unique among all textures made in this run (a key that cannot outlive its texture's reuse).
     std::uint64_t id() const { return id_; }
+    // The file the pixels were loaded from (empty for pictures made in code). While they are as
+    // loaded (version 1), what is made from them may be kept by the start-up cache under its name.
+    void setSourceFile(std::string file) { sourceFile_ = std::move(file); }
+    const std::string& sourceFile() const { return sourceFile_; }
 
     // Pixel access (RGBA, row-major); after writing call changed() so the GPU copy is refreshed.
     std::uint32_t* pixels() const {
@@ -97,6 +101,7 @@ public:
         void* owner = nullptr;  // the renderer that made it
         std::uint64_t version = 0;
         std::function<void(void*)> release;
+        std::uint64_t drawnBy = 0;  // the id of the renderer that last drew it, at any size
     };
     mutable Gpu gpu;
 
@@ -115,6 +120,7 @@ private:
     mutable std::function<bool()> worthAhead_;  // asked once, by the first prefetch
     PaintAtAnySize paintAtAnySize_;
     PackedPixels packedPixels_;
+    std::string sourceFile_;
     std::uint64_t id_ = nextId();
     static std::uint64_t nextId();
 };

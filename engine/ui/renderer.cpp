@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/assets/startup_cache.h"
 #include "engine/assets/texture_scale.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -81,23 +82,16 @@ bool swapToArgb(const std::uint8_t* in, size_t inPitch, std::uint8_t* out, size_
 // afresh costs a page fault per 4 kB touched (a 512 x 512 picture is 256 of them).
 using Pixels = std::unique_ptr<std::uint32_t[], void (*)(void*)>;
 
-// A rectangle of a surface as premultiplied ARGB8888 pixels (what the renderer draws fastest):
+// A rectangle of RGBA32 rows as premultiplied ARGB8888 pixels (what the renderer draws fastest):
 // scaled premultiplied, transparent pixels lend no colour to the opaque ones beside them. Null if
-// the surface cannot be read.
-Pixels premultipliedArgb(SDL_Surface* surface, const SDL_Rect& r) {
-    Pixels out(nullptr, SDL_free);
-    SDL_Surface* s = surface->format->format == SDL_PIXELFORMAT_RGBA32
-                         ? surface
-                         : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    if (s && !SDL_MUSTLOCK(s)) out.reset(static_cast<std::uint32_t*>(SDL_malloc(static_cast<size_t>(r.w) * r.h * 4)));
-    if (!out) {
-        if (s && s != surface) SDL_FreeSurface(s);
-        return out;
-    }
+// memory runs out.
+Pixels premultipliedRows(const std::uint8_t* rows, size_t pitch, const SDL_Rect& r) {
+    Pixels out(static_cast<std::uint32_t*>(SDL_malloc(static_cast<size_t>(r.w) * r.h * 4)), SDL_free);
+    if (!out) return out;
     using V = std::uint32_t __attribute__((vector_size(16)));
     const V opaque4 = V{} + 0xFF000000u;
     for (int y = 0; y < r.h; ++y) {
-        const Uint8* p = static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(r.y + y) * s->pitch + r.x * 4;
+        const Uint8* p = rows + static_cast<size_t>(r.y + y) * pitch + static_cast<size_t>(r.x) * 4;
         std::uint32_t* o = &out[static_cast<size_t>(y) * r.w];
         int x = 0;
         // Four opaque pixels at a time only swap red and blue (photographs are opaque throughout).
@@ -120,8 +114,42 @@ Pixels premultipliedArgb(SDL_Surface* surface, const SDL_Rect& r) {
             o[x] = a << 24 | pm(px[0]) << 16 | pm(px[1]) << 8 | pm(px[2]);
         }
     }
-    if (s != surface) SDL_FreeSurface(s);
     return out;
+}
+
+// The same of a surface in any format; null if it cannot be read.
+Pixels premultipliedArgb(SDL_Surface* surface, const SDL_Rect& r) {
+    SDL_Surface* s = surface->format->format == SDL_PIXELFORMAT_RGBA32
+                         ? surface
+                         : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    Pixels out(nullptr, SDL_free);
+    if (s && !SDL_MUSTLOCK(s)) out = premultipliedRows(static_cast<const Uint8*>(s->pixels), s->pitch, r);
+    if (s && s != surface) SDL_FreeSurface(s);
+    return out;
+}
+
+// Whether every pixel of a rectangle of 32-bit rows has the alpha byte at `alphaByte` full.
+bool rectOpaque(const std::uint8_t* rows, size_t pitch, const SDL_Rect& r, int alphaByte) {
+    using V = std::uint32_t __attribute__((vector_size(16)));
+    const std::uint32_t mask = 0xFFu << (8 * alphaByte);
+    V all4 = V{} + mask;
+    std::uint32_t all = mask;
+    for (int y = 0; y < r.h; ++y) {
+        const std::uint8_t* p = rows + static_cast<size_t>(r.y + y) * pitch + static_cast<size_t>(r.x) * 4;
+        int x = 0;
+        for (; x + 4 <= r.w; x += 4) {
+            V v;
+            std::memcpy(&v, p + x * 4, sizeof v);
+            all4 &= v;
+        }
+        for (; x < r.w; ++x) {
+            std::uint32_t v;
+            std::memcpy(&v, p + x * 4, 4);
+            all &= v;
+        }
+    }
+    all &= all4[0] & all4[1] & all4[2] & all4[3];
+    return (all & mask) == mask;
 }
 
 // The copy at the drawn size, back to straight alpha.
@@ -146,6 +174,23 @@ std::vector<std::uint32_t> scaleForDrawing(const Pixels& src, int sw, int sh, in
         p = a << 24 | un(p >> 16 & 255) << 16 | un(p >> 8 & 255) << 8 | un(p & 255);
     }
     return out;
+}
+
+// Rectangle `r` of RGBA32 rows copied at w x h as drawn (straight-alpha ARGB8888); empty if memory
+// runs out. An opaque one (photographs are) is scaled straight from its rows and only the copy has
+// red and blue swapped: each channel scales on its own, so these are the pixels of scaling it
+// premultiplied, without first making a premultiplied copy of the whole source.
+std::vector<std::uint32_t> copyForDrawing(const std::uint8_t* rows, size_t pitch, const SDL_Rect& r, int w, int h) {
+    if (pitch % 4 == 0 && reinterpret_cast<std::uintptr_t>(rows) % alignof(std::uint32_t) == 0 &&
+        rectOpaque(rows, pitch, r, 3)) {
+        const auto* first = reinterpret_cast<const std::uint32_t*>(rows + static_cast<size_t>(r.y) * pitch) + r.x;
+        auto out = texscale::scale(texscale::ConstPixelsRef{first, r.w, r.h, static_cast<int>(pitch / 4)}, w, h,
+                                   texscale::Filter::Bilinear, texscale::Options{1});
+        for (std::uint32_t& p : out) p = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
+        return out;
+    }
+    Pixels pixels = premultipliedRows(rows, pitch, r);
+    return pixels ? scaleForDrawing(pixels, r.w, r.h, w, h) : std::vector<std::uint32_t>{};
 }
 
 // Whether a small rectangle of an RGBA32 surface is all opaque white or all clear. A stretched
@@ -179,6 +224,15 @@ Flat flatPatch(SDL_Surface* s, const Rect& r) {
 Uint8 to8(float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 SDL_Color sdlColor(Color c) { return {to8(c.r), to8(c.g), to8(c.b), to8(c.a)}; }
 std::uint32_t packRgb(SDL_Color c) { return (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b; }
+
+// Copies at the drawn size of pictures from files, in the start-up cache.
+constexpr char kCopyEntry = 'S';
+std::string copyCacheKey(const Texture& t, const SDL_Rect& src, int w, int h) {
+    if (t.sourceFile().empty() || t.version() != 1 || !StartupCache::active()) return {};
+    std::string key = t.sourceFile();
+    for (int v : {src.x, src.y, src.w, src.h, w, h}) key += ' ' + std::to_string(v);
+    return key;
+}
 
 }  // namespace
 
@@ -311,7 +365,7 @@ SDL_Texture* Renderer2D::paintedCopy(const Texture& t, int w, int h, SDL_Color r
 }
 
 size_t Renderer2D::ScaledKeyHash::operator()(const ScaledKey& k) const {
-    std::uint64_t h = k.serial * 0x9e3779b97f4a7c15ULL;
+    std::uint64_t h = k.texture * 0x9e3779b97f4a7c15ULL ^ k.version;
     for (int v : {k.sx, k.sy, k.sw, k.sh, k.w, k.h}) h = (h ^ static_cast<std::uint32_t>(v)) * 0x100000001b3ULL;
     return static_cast<size_t>(h ^ h >> 31);
 }
@@ -329,12 +383,42 @@ void Renderer2D::dropUnusedCopies() {
     }
 }
 
-SDL_Texture* Renderer2D::scaledCopy(const Texture& t, SDL_Texture* full, const SDL_Rect& src, int w, int h,
-                                    const Spot& spot) {
-    auto it = scaled_.try_emplace(ScaledKey{textureSerial(full), src.x, src.y, src.w, src.h, w, h}).first;
+SDL_Texture* Renderer2D::copyTexture(const std::uint8_t* pixels, int w, int h) {
+    SDL_Texture* tex = argbTexture(w, h, [&](std::uint8_t* out, int pitch) {
+        for (int y = 0; y < h; ++y)
+            std::memcpy(out + static_cast<size_t>(y) * pitch, pixels + static_cast<size_t>(y) * w * 4,
+                        static_cast<size_t>(w) * 4);
+    });
+    if (tex) setUp(tex, rectOpaque(pixels, static_cast<size_t>(w) * 4, SDL_Rect{0, 0, w, h}, 3));
+    return tex;
+}
+
+SDL_Texture* Renderer2D::scaledCopy(const Texture& t, const SDL_Rect& src, int w, int h, const Spot& spot, bool first) {
+    auto it = scaled_.try_emplace(ScaledKey{t.id(), t.version(), src.x, src.y, src.w, src.h, w, h}).first;
     ScaledEntry& e = it->second;
     e.used = frameNo_;
     if (e.texture || e.failed) return e.texture;
+    // A picture from a file is copied the first time it is drawn, whether it moves or not (the
+    // start-up cache can keep that copy for the next start's first frame).
+    const bool firstFromFile = first && !e.job.valid() && !t.sourceFile().empty();
+    if (firstFromFile) {
+        e.cacheKey = copyCacheKey(t, src, w, h);
+        e.file = t.sourceFile();
+    }
+    if (!e.job.valid() && !e.cacheKey.empty()) {
+        CacheBlob kept = StartupCache::find(kCopyEntry, e.cacheKey);
+        if (kept && kept.size == static_cast<size_t>(w) * static_cast<size_t>(h) * 4) {
+            if ((e.texture = copyTexture(kept.data, w, h))) {
+                StartupCache::keep(kCopyEntry, e.cacheKey, std::move(kept), {e.file});  // drawn again: kept again
+                // The picture's own cached rows are kept with it (asking for them does): the frames
+                // after this one may draw it whole, also after a start that ended at its first frame.
+                (void)t.packedPixels();
+                ++stats.scaledCopies;
+                ++stats.copiesCached;
+                return e.texture;
+            }
+        }
+    }
     // Only the noting pass draws each graphic once a frame: the passes that draw regions of it
     // again say nothing of whether it moved.
     bool still = false;
@@ -347,48 +431,55 @@ SDL_Texture* Renderer2D::scaledCopy(const Texture& t, SDL_Texture* full, const S
         still = std::find(e.spotsBefore.begin(), e.spotsBefore.end(), spot) != e.spotsBefore.end();
         e.spots.push_back(spot);
     }
-    if (!e.job.valid() && (still || preparing_)) {
-        SDL_Surface* s = t.surface();
-        Pixels pixels = s ? premultipliedArgb(s, src) : Pixels(nullptr, SDL_free);
-        if (!pixels) {
-            e.failed = true;
-            return nullptr;
-        }
+    if (!e.job.valid() && (still || preparing_ || firstFromFile)) {
         e.spots = {};
         e.spotsBefore = {};
-        if (preparing_) {
-            ++stats.copiesAhead;
-            ahead_.push_back({{}, std::move(pixels), src.w, src.h, w, h});
-            e.job = ahead_.back().done.get_future();
-            return nullptr;
-        }
-        auto work = [px = std::move(pixels), sw = src.w, sh = src.h, w, h] {
-            return scaleForDrawing(px, sw, sh, w, h);
-        };
-        if (scaleOffFrame_) {
+        if (!preparing_ && !scaleOffFrame_) {
+            // Made here from the picture's rows: a packed copy at hand, else its own pixels.
+            std::promise<std::vector<std::uint32_t>> done;
+            if (const std::uint8_t* packed = t.packedPixels())
+                done.set_value(copyForDrawing(packed, static_cast<size_t>(t.width()) * 4, src, w, h));
+            else if (SDL_Surface* s = t.surface(); s && s->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_MUSTLOCK(s))
+                done.set_value(copyForDrawing(static_cast<const std::uint8_t*>(s->pixels), s->pitch, src, w, h));
+            else if (Pixels pixels = s ? premultipliedArgb(s, src) : Pixels(nullptr, SDL_free))
+                done.set_value(scaleForDrawing(pixels, src.w, src.h, w, h));
+            else
+                done.set_value({});
+            e.job = done.get_future();
+        } else {
+            SDL_Surface* s = t.surface();
+            Pixels pixels = s ? premultipliedArgb(s, src) : Pixels(nullptr, SDL_free);
+            if (!pixels) {
+                e.failed = true;
+                return nullptr;
+            }
+            if (preparing_) {
+                ++stats.copiesAhead;
+                ahead_.push_back({{}, std::move(pixels), src.w, src.h, w, h});
+                e.job = ahead_.back().done.get_future();
+                return nullptr;
+            }
             // The frame that finds the copy ready draws with it; the worker asks for that frame.
             Engine* engine = Engine::hasCurrent() ? &Engine::current() : nullptr;
-            e.job = std::async(std::launch::async, [work = std::move(work), engine] {
-                auto out = work();
+            e.job = std::async(std::launch::async, [px = std::move(pixels), sw = src.w, sh = src.h, w, h, engine] {
+                auto out = scaleForDrawing(px, sw, sh, w, h);
                 if (engine) engine->post([engine] { engine->markDirty(); });
                 return out;
             });
-        } else {
-            std::promise<std::vector<std::uint32_t>> done;
-            done.set_value(work());
-            e.job = done.get_future();
         }
     }
     if (!e.job.valid() || e.job.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
     std::vector<std::uint32_t> out = e.job.get();
     if (out.size() == static_cast<size_t>(w) * h)
-        e.texture = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        e.texture = copyTexture(reinterpret_cast<const std::uint8_t*>(out.data()), w, h);
     if (!e.texture) {
         e.failed = true;
         return nullptr;
     }
-    SDL_UpdateTexture(e.texture, nullptr, out.data(), w * 4);
-    setUp(e.texture, std::all_of(out.begin(), out.end(), [](std::uint32_t p) { return p >> 24 == 255; }));
+    if (!e.cacheKey.empty())
+        StartupCache::keep(kCopyEntry, e.cacheKey,
+                           CacheBlob::of(std::string(reinterpret_cast<const char*>(out.data()), out.size() * 4)),
+                           {e.file});
     ++stats.scaledCopies;
     return e.texture;
 }
@@ -701,8 +792,8 @@ void Renderer2D::drawTexture(const Texture& t, Rect src, const Affine& m, const 
                 return quad(painted, static_cast<float>(w), static_cast<float>(h),
                             Rect{0, 0, static_cast<float>(w), static_cast<float>(h)}, m, dst, Color{1, 1, 1, tint.a});
     }
-    SDL_Texture* tex = upload(t);
-    if (!tex) return;
+    const bool first = t.gpu.drawnBy != id_;
+    t.gpu.drawnBy = id_;
     if (m.axisAligned() && tint.a > 0) {
         // The same pixel rectangles quad() arrives at.
         Vec2 p0 = m.apply({dst.x, dst.y + dst.h}), p1 = m.apply({dst.x + dst.w, dst.y});
@@ -712,10 +803,12 @@ void Renderer2D::drawTexture(const Texture& t, Rect src, const Affine& m, const 
         SDL_Rect sr{px(src.x), px(src.y), std::max(1, px(src.w)), std::max(1, px(src.h))};
         bool inside = sr.x >= 0 && sr.y >= 0 && sr.x + sr.w <= t.width() && sr.y + sr.h <= t.height();
         if (inside && w > 0 && h > 0 && w <= sr.w && h <= sr.h && (w < sr.w || h < sr.h))
-            if (SDL_Texture* small = scaledCopy(t, tex, sr, w, h, {p0.x, p0.y, p1.x, p1.y}))
+            if (SDL_Texture* small = scaledCopy(t, sr, w, h, {p0.x, p0.y, p1.x, p1.y}, first))
                 return quad(small, static_cast<float>(w), static_cast<float>(h),
                             Rect{0, 0, static_cast<float>(w), static_cast<float>(h)}, m, dst, tint);
     }
+    SDL_Texture* tex = upload(t);
+    if (!tex) return;
     quad(tex, static_cast<float>(t.width()), static_cast<float>(t.height()), src, m, dst, tint);
 }
 

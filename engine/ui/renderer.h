@@ -49,6 +49,7 @@ struct RenderStats {
     std::uint64_t scaledQuads = 0;    // copies drawn at another size than their source (SDL scales them)
     std::uint64_t scaledCopies = 0;   // pictures scaled once to the size they are drawn at
     std::uint64_t copiesAhead = 0;    // of them, started before they were first drawn (beginPrepare)
+    std::uint64_t copiesCached = 0;   // of them, kept by the last start (the start-up cache)
     std::uint64_t paintedCopies = 0;  // procedural pictures painted at the size and colour drawn
 };
 
@@ -123,6 +124,10 @@ public:
     // ready (windows); otherwise it is made at once, so the same frames give the same pixels
     // (headless). A copy not drawn for kCopyFrames drawn frames is dropped: a new window size makes
     // new ones.
+    // A picture from a file is also copied the first time it is drawn, moving or not, and the
+    // start-up cache keeps that copy: the next start's first frame then draws it without touching
+    // the full-size picture (a returning player's first screen shows four 512 x 512 photographs).
+    // Windows and headless runs draw that first frame from the copy alike, cache or no cache.
     static constexpr std::uint64_t kCopyFrames = 120;
     // Until endPrepare() the drawing calls reach neither the target nor a record: they only start
     // the copies above for what they would draw, without waiting for a second frame. A screen about
@@ -158,7 +163,7 @@ private:
         std::list<TextKey>::iterator lru;
     };
     struct ScaledKey {
-        std::uint64_t serial;  // of the full-size upload: changes with the picture's pixels
+        std::uint64_t texture, version;
         int sx, sy, sw, sh, w, h;
         bool operator==(const ScaledKey&) const = default;
     };
@@ -174,6 +179,7 @@ private:
         std::vector<Spot> spots, spotsBefore;  // where that frame drew it, and the one before
         bool failed = false;                   // stays scaled at draw time
         std::future<std::vector<std::uint32_t>> job;
+        std::string cacheKey, file;  // the start-up cache's name for it, and the file it is made from
     };
     struct PaintedKey {
         std::uint64_t texture, version;
@@ -192,8 +198,11 @@ private:
     SDL_Texture* argbTexture(int w, int h, const std::function<void(std::uint8_t*, int)>& write);
     // `t` painted at w x h in `rgb`, or nullptr if it cannot be.
     SDL_Texture* paintedCopy(const Texture& t, int w, int h, SDL_Color rgb);
-    // The copy of `src` of `t` at w x h drawn at `spot`, or nullptr while it is not made.
-    SDL_Texture* scaledCopy(const Texture& t, SDL_Texture* full, const SDL_Rect& src, int w, int h, const Spot& spot);
+    // The copy of `src` of `t` at w x h drawn at `spot`, or nullptr while it is not made. `first`:
+    // this renderer has not drawn `t` before.
+    SDL_Texture* scaledCopy(const Texture& t, const SDL_Rect& src, int w, int h, const Spot& spot, bool first);
+    // A w x h texture of ARGB8888 pixels made for drawing (tagged opaque if they are), or nullptr.
+    SDL_Texture* copyTexture(const std::uint8_t* pixels, int w, int h);
     void dropUnusedCopies();
     void geometry(SDL_Texture* t, const SDL_Vertex* v, int nv, const int* idx, int ni);
     void applyClip();

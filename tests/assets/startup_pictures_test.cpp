@@ -1,12 +1,14 @@
 // The first screen's pictures come decoded from the start-up cache on the next start, and never
-// once the picture file has changed.
+// once the picture file has changed; so do their copies at the size they are first drawn.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "engine/assets/resources.h"
 #include "engine/assets/startup_cache.h"
@@ -120,6 +122,88 @@ TEST_F(StartupPicturesTest, AreUploadedFromTheCacheWithoutPaintingThePicture) {
     }
     SDL_DestroyRenderer(sdl);
     SDL_FreeSurface(target);
+}
+
+// A picture drawn smaller than it is, the first time it is drawn: drawn from a copy at that size,
+// which the next start takes from the cache without painting, unpacking or uploading the picture.
+// Its first frame has the same pixels either way, and the same as a copy made ahead of the frame
+// (premultiplied as a whole, where a first draw scales an opaque picture straight from its rows).
+TEST_F(StartupPicturesTest, ACopyAtTheFirstDrawnSizeComesFromTheCacheWithTheSamePixels) {
+    struct Case {
+        const char* what;
+        bool opaque;
+    };
+    for (const Case c : {Case{"opaque", true}, Case{"with transparent pixels", false}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "data" / eng::StartupCache::kFileName);
+        constexpr int kW = 64, kH = 48, kDrawnW = 27, kDrawnH = 20;
+        {
+            auto t = eng::Texture::create(kW, kH);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    t->pixels()[y * kW + x] =
+                        SDL_MapRGBA(t->surface()->format, static_cast<Uint8>(x * 4), static_cast<Uint8>(y * 5),
+                                    static_cast<Uint8>(x * y), c.opaque ? 255 : static_cast<Uint8>(x * 3 + y));
+            ASSERT_TRUE(t->savePng((dir / "content/Pictures/photo.png").string()));
+        }
+        // One frame that draws the picture at the drawn size, started as the program does (or not).
+        struct Frame {
+            std::vector<std::uint32_t> pixels;
+            eng::ui::RenderStats stats;
+            bool painted = false;
+        };
+        auto frame = [&](bool cache, bool ahead) {
+            if (cache) eng::StartupCache::open((dir / "data").string());
+            Frame f;
+            SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 40, 30, 32, SDL_PIXELFORMAT_ARGB8888);
+            SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
+            EXPECT_NE(sdl, nullptr);
+            if (!sdl) return f;
+            {
+                eng::ui::Renderer2D renderer(sdl);
+                auto t = eng::Resources::loadTexture("Pictures/photo");
+                EXPECT_NE(t, nullptr);
+                if (!t) return f;
+                const eng::Rect whole{0, 0, kW, kH};
+                const eng::ui::LocalRect at{3, 2, kDrawnW, kDrawnH};
+                const eng::ui::Affine yDown{1, 0, 0, -1, 0, 30};  // local space is y up
+                if (ahead) {
+                    renderer.beginPrepare();
+                    renderer.drawTexture(*t, whole, yDown, at, eng::Color::white());
+                    renderer.endPrepare();
+                }
+                renderer.beginFrame();
+                renderer.clear(eng::Color{0.2f, 0.4f, 0.6f, 1});
+                renderer.drawTexture(*t, whole, yDown, at, eng::Color::white());
+                SDL_RenderPresent(sdl);
+                const auto* px = static_cast<const std::uint32_t*>(target->pixels);
+                f.pixels.assign(px, px + 40 * 30);
+                f.stats = renderer.stats;
+                f.painted = t->painted();
+            }
+            SDL_DestroyRenderer(sdl);
+            SDL_FreeSurface(target);
+            eng::Resources::unloadUnused();
+            eng::StartupCache::close();
+            return f;
+        };
+        const Frame made = frame(true, false);
+        EXPECT_EQ(made.stats.scaledCopies, 1u);
+        EXPECT_EQ(made.stats.scaledQuads, 0u) << "drawn 1:1 from its first frame";
+        EXPECT_EQ(made.stats.uploads, 0u);
+        EXPECT_EQ(made.stats.copiesCached, 0u);
+
+        const Frame served = frame(true, false);
+        EXPECT_EQ(served.stats.copiesCached, 1u);
+        EXPECT_FALSE(served.painted) << "the picture itself is never needed";
+        EXPECT_EQ(served.stats.uploads, 0u);
+        EXPECT_EQ(served.pixels, made.pixels);
+
+        EXPECT_EQ(frame(false, false).pixels, made.pixels) << "without the cache";
+        const Frame ahead = frame(false, true);
+        EXPECT_EQ(ahead.stats.copiesAhead, 1u);
+        EXPECT_EQ(ahead.pixels, made.pixels) << "made ahead";
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The start-up cache through the real binary: a cache another build of the game made is not used.
 // The start draws the same first frame from the fonts and pictures, and leaves a cache of its own.
+// A returning player's first frame (the home screen and its four pictures) is the same with the
+// cache and without it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -41,6 +43,38 @@ TEST(StartupCacheRun, ACacheAnotherBuildMadeIsReplacedAndTheFirstFrameIsTheSame)
     std::ofstream(cache, std::ios::binary | std::ios::trunc) << other;
     EXPECT_EQ(firstFrame("other.png"), want);
     EXPECT_EQ(readAll(cache).substr(0, 64), made.substr(0, 64)) << "replaced by this build's";
+    fs::remove_all(dir);
+}
+
+TEST(StartupCacheRun, AReturningPlayersFirstFrameIsTheSameWithAndWithoutTheCache) {
+    const fs::path dir = fs::temp_directory_path() / ("ws_e2e_startup_return_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path data = dir / "data", cache = data / "startup.cache";
+    auto run = [&](const std::string& script) {
+        std::ofstream(dir / "run.txt") << script;
+        auto r = wstest::runWordsight(
+            {"--headless", "--data-dir", data.string(), "--script", (dir / "run.txt").string()}, dir / "err.txt",
+            {"LANG=en_GB.UTF-8", "SDL_AUDIODRIVER=dummy", "HOME=" + dir.string()});
+        EXPECT_EQ(r.code, 0) << r.err;
+    };
+    auto firstFrame = [&](const std::string& png) {
+        run("wait 1 frame\nexpect-active Canvas/HomeScreen\nscreenshot " + (dir / png).string() + "\n");
+        return readAll(dir / png);
+    };
+    run("wait 1 frame\ntap Canvas/ForcedPrivacyPolicy/Panel/Accept\nwait 1 frame\n");
+    ASSERT_TRUE(fs::exists(cache));
+    const std::string cached = firstFrame("cached.png");
+    // The home screen's pictures were kept at the size its first frame draws them.
+    const std::string kept = readAll(cache);
+    size_t copies = 0;
+    for (size_t at = kept.find(".png 0 0 512 512 "); at != std::string::npos;
+         at = kept.find(".png 0 0 512 512 ", at + 1))
+        ++copies;
+    EXPECT_GE(copies, 4u);
+
+    fs::remove(cache);
+    EXPECT_EQ(firstFrame("uncached.png"), cached);
     fs::remove_all(dir);
 }
 
