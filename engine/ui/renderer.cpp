@@ -277,6 +277,7 @@ Vec2 Renderer2D::outputSize() const {
 }
 
 void Renderer2D::beginFrame(const SDL_Rect* region) {
+    flushFill();
     clips_.clear();
     hasRegion_ = region != nullptr;
     if (region) region_ = *region;
@@ -299,9 +300,51 @@ bool Renderer2D::fillDirect(SDL_Rect r, SDL_Color k, bool clipped) {
     if (clipped && effectiveClip(c) && !SDL_IntersectRect(&r, &c, &r)) return true;
     SDL_RenderFlush(r_);  // what is queued lands first
     const Uint32 v = SDL_MapRGBA(direct_->format, k.r, k.g, k.b, k.a);
+    if (waiting_.on) {
+        if (SDL_Rect over; SDL_IntersectRect(&r, &waiting_.rect, &over)) waiting_.covered.push_back(over);
+    } else if (coverFills_ && static_cast<long long>(r.w) * r.h >= kCoverFillPixels) {
+        waiting_ = {true, r, v, {}};
+        return true;
+    }
+    writeFill(r, v);
+    return true;
+}
+
+void Renderer2D::writeFill(const SDL_Rect& r, std::uint32_t v) {
     auto* row = static_cast<Uint8*>(direct_->pixels) + static_cast<ptrdiff_t>(r.y) * direct_->pitch;
     for (int y = 0; y < r.h; ++y, row += direct_->pitch) std::fill_n(reinterpret_cast<Uint32*>(row) + r.x, r.w, v);
-    return true;
+}
+
+void Renderer2D::flushFill() {
+    if (!waiting_.on) return;
+    waiting_.on = false;
+    const SDL_Rect a = waiting_.rect;
+    std::vector<SDL_Rect>& covered = waiting_.covered;
+    if (!direct_) return;
+    if (covered.empty()) return writeFill(a, waiting_.value);
+    // Bands between the covered rectangles' top and bottom edges; in each, what no rectangle
+    // spanning the whole band covers is written.
+    std::vector<int> ys{a.y, a.y + a.h};
+    for (const SDL_Rect& c : covered) ys.insert(ys.end(), {c.y, c.y + c.h});
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    std::sort(covered.begin(), covered.end(), [](const SDL_Rect& p, const SDL_Rect& q) { return p.x < q.x; });
+    for (size_t b = 0; b + 1 < ys.size(); ++b) {
+        const int y0 = ys[b], y1 = ys[b + 1];
+        int x = a.x;
+        for (const SDL_Rect& c : covered) {
+            if (c.y > y0 || c.y + c.h < y1) continue;
+            if (c.x > x) writeFill(SDL_Rect{x, y0, c.x - x, y1 - y0}, waiting_.value);
+            x = std::max(x, c.x + c.w);
+        }
+        if (x < a.x + a.w) writeFill(SDL_Rect{x, y0, a.x + a.w - x, y1 - y0}, waiting_.value);
+    }
+    covered.clear();
+}
+
+void Renderer2D::endCoverFills() {
+    flushFill();
+    coverFills_ = false;
 }
 
 void Renderer2D::beginPrepare() {
@@ -493,6 +536,7 @@ void Renderer2D::clear(Color c) {
     }
     if (!drawing_) return;
     if (fillDirect(hasRegion_ ? region_ : target_, k, false)) return;
+    flushFill();
     SDL_SetRenderDrawColor(r_, k.r, k.g, k.b, k.a);
     if (!hasRegion_) {
         SDL_RenderClear(r_);
@@ -570,6 +614,7 @@ void Renderer2D::geometry(SDL_Texture* t, const SDL_Vertex* v, int nv, const int
         note(x0 - 1, y0 - 1, x1 + 1, y1 + 1, true);
     }
     if (!drawing_) return;
+    flushFill();
     if (t) {
         SDL_SetTextureColorMod(t, 255, 255, 255);
         SDL_SetTextureAlphaMod(t, 255);
@@ -605,6 +650,7 @@ void Renderer2D::fillRect(const Affine& m, const LocalRect& r, Color c) {
                                               static_cast<int>(fr.h)},
                                      k, true))
             return;
+        flushFill();
         SDL_SetRenderDrawColor(r_, k.r, k.g, k.b, k.a);
         // Opaque fills skip blending: much cheaper on the software renderer.
         SDL_SetRenderDrawBlendMode(r_, k.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -681,6 +727,7 @@ void Renderer2D::quad(SDL_Texture* t, float tw, float th, Rect src, const Affine
             mixFloat(x0), mixFloat(y0), mixFloat(x1), mixFloat(y1);
         }
         if (!drawing_) return;
+        flushFill();
         ++stats.quads;
         if (!oneToOne) ++stats.scaledQuads;
         SDL_SetTextureColorMod(t, k.r, k.g, k.b);
@@ -844,20 +891,24 @@ void Renderer2D::drawSliced(const Sprite& s, const Affine& m, const LocalRect& d
     float vs[4] = {sr.y + sr.h, sr.y + sr.h - Bp, sr.y + Tp, sr.y};
     // Only opaque tints: SDL's blended fill rounds differently from its blended copy.
     SDL_Surface* pixels = m.axisAligned() && sdlColor(tint).a == 255 ? s.texture->surface() : nullptr;
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) {
-            LocalRect d{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
-            Rect src{us[i], vs[j + 1], us[i + 1] - us[i], vs[j] - vs[j + 1]};
-            if (d.w <= 0 || d.h <= 0 || src.w <= 0 || src.h <= 0) continue;
-            // A flat middle stretched over a large panel is a fill: the software renderer blends a
-            // scaled picture pixel by pixel but fills a rectangle at memory speed, to the same pixels.
-            switch (pixels ? flatPatch(pixels, src) : Flat::No) {
-                case Flat::Clear: continue;
-                case Flat::White: fillRect(m, d, tint); continue;
-                case Flat::No: break;
+    // The patches do not overlap: the fills go first, so that they can cover what lies under
+    // them before anything is blended over it (see beginCoverFills).
+    for (int pass = 0; pass < 2; ++pass)
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                LocalRect d{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+                Rect src{us[i], vs[j + 1], us[i + 1] - us[i], vs[j] - vs[j + 1]};
+                if (d.w <= 0 || d.h <= 0 || src.w <= 0 || src.h <= 0) continue;
+                // A flat middle stretched over a large panel is a fill: the software renderer
+                // blends a scaled picture pixel by pixel but fills a rectangle at memory speed, to
+                // the same pixels.
+                const Flat flat = pixels ? flatPatch(pixels, src) : Flat::No;
+                if (flat == Flat::Clear || (flat == Flat::White) != (pass == 0)) continue;
+                if (flat == Flat::White)
+                    fillRect(m, d, tint);
+                else
+                    quad(tex, tw, th, src, m, d, tint);
             }
-            quad(tex, tw, th, src, m, d, tint);
-        }
 }
 
 void Renderer2D::drawRadial(const Sprite* s, const Affine& m, const LocalRect& dst, float amount, FillOrigin origin,

@@ -75,6 +75,13 @@ public:
     void beginFrame(const SDL_Rect* region = nullptr);
     // Fills the whole target, or the frame's region.
     void clear(Color c);
+    // Until endCoverFills(), a large opaque fill written straight into the target (see drawInto)
+    // waits for the next drawing that is not such a fill, and the parts of it that the opaque
+    // fills drawn meanwhile cover are never written: a notice's panel over the screen's background
+    // saves most of a full-screen fill. The pixels are the same. The UI system brackets its passes
+    // with these; nothing reads the target in between.
+    void beginCoverFills() { coverFills_ = true; }
+    void endCoverFills();
     // Until endRecord() the drawing calls are noted into a DrawRecord; with draw false they only
     // are noted, nothing reaches the target.
     void beginRecord(bool draw);
@@ -140,6 +147,7 @@ public:
     // worth it. Kept while drawn, dropped kPaintedFrames drawn frames after their last draw.
     static constexpr std::uint64_t kPaintedFrames = 8;
     static constexpr int kMaxPaintedSide = 4096;
+    static constexpr long long kCoverFillPixels = 16384;  // smaller fills are written at once
     // Counts drawn frames, for the copies above (the UI system calls it once a frame).
     void nextFrame();
     void setScaleOffFrame(bool on) { scaleOffFrame_ = on; }
@@ -217,6 +225,9 @@ private:
     // Fills r (within the clip when `clipped`) with a pixel value in the target's own format, on
     // the target's pixels; false if there is no target to write.
     bool fillDirect(SDL_Rect r, SDL_Color k, bool clipped);
+    void writeFill(const SDL_Rect& r, std::uint32_t value);
+    // Writes the waiting fill (coverFills), less what was drawn over it.
+    void flushFill();
 
     SDL_Renderer* r_;
     std::uint64_t id_;
@@ -239,6 +250,13 @@ private:
     bool software_ = false;          // SDL's software renderer: its textures can be written in place
     SDL_Surface* given_ = nullptr;   // drawInto
     SDL_Surface* direct_ = nullptr;  // this frame's target, when its pixels can be written here
+    bool coverFills_ = false;
+    struct WaitingFill {
+        bool on = false;
+        SDL_Rect rect{0, 0, 0, 0};
+        std::uint32_t value = 0;
+        std::vector<SDL_Rect> covered;  // within rect
+    } waiting_;
     // Copies asked for while preparing, made together at endPrepare (windows: on one worker).
     struct AheadJob;
     std::vector<AheadJob> ahead_;

@@ -412,6 +412,7 @@ void UiSystem::setPartialRedraw(bool on) {
 void UiSystem::drawOps(std::vector<DrawOp>& ops, size_t from, bool covered, const SDL_Rect* region, Pass pass) {
     Renderer2D& r = *renderer_;
     r.beginFrame(region);
+    r.beginCoverFills();
     if (!covered && pass != Pass::Note) r.clear(clearColor);
     size_t item = 0;
     for (size_t i = from; i < ops.size(); ++i) {
@@ -431,6 +432,7 @@ void UiSystem::drawOps(std::vector<DrawOp>& ops, size_t from, bool covered, cons
             case DrawOp::Kind::PopClip: r.popClip(); break;
         }
     }
+    r.endCoverFills();
 }
 
 void UiSystem::changedRegion(std::vector<SDL_Rect>& out) {
