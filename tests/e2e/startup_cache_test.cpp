@@ -21,19 +21,36 @@ std::string readAll(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(StartupCacheRun, ACacheAnotherBuildMadeIsReplacedAndTheFirstFrameIsTheSame) {
-    const fs::path dir = fs::temp_directory_path() / ("ws_e2e_startup_cache_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path data = dir / "data", cache = data / "startup.cache";
-    auto firstFrame = [&](const std::string& png) {
-        std::ofstream(dir / "run.txt") << "wait 1 frame\nscreenshot " << (dir / png).string() << "\n";
+// A folder of its own for the runs, and a run of a script through the binary on its data folder.
+class StartupCacheRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("ws_e2e_startup_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void run(const std::string& script) {
+        std::ofstream(dir / "run.txt") << script;
         auto r = wstest::runWordsight(
-            {"--headless", "--data-dir", data.string(), "--script", (dir / "run.txt").string()}, dir / "err.txt",
+            {"--headless", "--data-dir", data().string(), "--script", (dir / "run.txt").string()}, dir / "err.txt",
             {"LANG=en_GB.UTF-8", "SDL_AUDIODRIVER=dummy", "HOME=" + dir.string()});
         EXPECT_EQ(r.code, 0) << r.err;
+    }
+    // The first frame's picture; `check` is script lines run on that frame before it is taken.
+    std::string firstFrame(const std::string& png, const std::string& check = "") {
+        run("wait 1 frame\n" + check + "screenshot " + (dir / png).string() + "\n");
         return readAll(dir / png);
-    };
+    }
+    fs::path data() const { return dir / "data"; }
+    fs::path cache() const { return data() / "startup.cache"; }
+    fs::path dir;
+};
+
+TEST_F(StartupCacheRun, ACacheAnotherBuildMadeIsReplacedAndTheFirstFrameIsTheSame) {
+    const fs::path cache = this->cache();
     const std::string want = firstFrame("made.png");
     const std::string made = readAll(cache);
     ASSERT_EQ(made.compare(12, 6, "build "), 0) << "the build ID follows the magic and its length";
@@ -43,28 +60,14 @@ TEST(StartupCacheRun, ACacheAnotherBuildMadeIsReplacedAndTheFirstFrameIsTheSame)
     std::ofstream(cache, std::ios::binary | std::ios::trunc) << other;
     EXPECT_EQ(firstFrame("other.png"), want);
     EXPECT_EQ(readAll(cache).substr(0, 64), made.substr(0, 64)) << "replaced by this build's";
-    fs::remove_all(dir);
 }
 
-TEST(StartupCacheRun, AReturningPlayersFirstFrameIsTheSameWithAndWithoutTheCache) {
-    const fs::path dir = fs::temp_directory_path() / ("ws_e2e_startup_return_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path data = dir / "data", cache = data / "startup.cache";
-    auto run = [&](const std::string& script) {
-        std::ofstream(dir / "run.txt") << script;
-        auto r = wstest::runWordsight(
-            {"--headless", "--data-dir", data.string(), "--script", (dir / "run.txt").string()}, dir / "err.txt",
-            {"LANG=en_GB.UTF-8", "SDL_AUDIODRIVER=dummy", "HOME=" + dir.string()});
-        EXPECT_EQ(r.code, 0) << r.err;
-    };
-    auto firstFrame = [&](const std::string& png) {
-        run("wait 1 frame\nexpect-active Canvas/HomeScreen\nscreenshot " + (dir / png).string() + "\n");
-        return readAll(dir / png);
-    };
+TEST_F(StartupCacheRun, AReturningPlayersFirstFrameIsTheSameWithAndWithoutTheCache) {
+    const fs::path cache = this->cache();
+    const std::string home = "expect-active Canvas/HomeScreen\n";
     run("wait 1 frame\ntap Canvas/ForcedPrivacyPolicy/Panel/Accept\nwait 1 frame\n");
     ASSERT_TRUE(fs::exists(cache));
-    const std::string cached = firstFrame("cached.png");
+    const std::string cached = firstFrame("cached.png", home);
     // The home screen's pictures were kept at the size its first frame draws them.
     const std::string kept = readAll(cache);
     size_t copies = 0;
@@ -74,8 +77,7 @@ TEST(StartupCacheRun, AReturningPlayersFirstFrameIsTheSameWithAndWithoutTheCache
     EXPECT_GE(copies, 4u);
 
     fs::remove(cache);
-    EXPECT_EQ(firstFrame("uncached.png"), cached);
-    fs::remove_all(dir);
+    EXPECT_EQ(firstFrame("uncached.png", home), cached);
 }
 
 }  // namespace
