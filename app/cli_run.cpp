@@ -106,9 +106,9 @@ int runProgram(const Options& given) {
     // The game's start-up work for other cores (the first screen waits for its layouts).
     if (gameHooks().prepare && !o.demo) gameHooks().prepare(o);
     // The frame and the first textures come from pages mapped on another core meanwhile: enough
-    // for a returning player's home screen, whose first frame uploads the level's four pictures at
-    // their full 512 x 512 (the frame's 2 MB and 4 MB for them; each page the main thread maps
-    // itself costs it a few microseconds).
+    // for a returning player's home screen, whose first frames upload the level's four pictures at
+    // their full 512 x 512 while they zoom in (the frame's 2 MB and 4 MB for them; each page the
+    // main thread maps itself costs it a few microseconds).
     eng::BigBlocks::prefaultSdlAside(size_t{12} << 20);
     eng::Log::setFile((std::filesystem::path(dataDir) / "wordsight.log").string());
     // Layout workers and work ahead end on every way out of here, while what they use is alive.

@@ -320,8 +320,11 @@ void Renderer2D::flushFill() {
     waiting_.on = false;
     const SDL_Rect a = waiting_.rect;
     std::vector<SDL_Rect>& covered = waiting_.covered;
-    if (!direct_) return;
-    if (covered.empty()) return writeFill(a, waiting_.value);
+    if (!direct_ || covered.empty()) {
+        if (direct_) writeFill(a, waiting_.value);
+        covered.clear();
+        return;
+    }
     // Bands between the covered rectangles' top and bottom edges; in each, what no rectangle
     // spanning the whole band covers is written.
     std::vector<int> ys{a.y, a.y + a.h};
@@ -444,15 +447,13 @@ SDL_Texture* Renderer2D::scaledCopy(const Texture& t, const SDL_Rect& src, int w
     // A picture from a file is copied the first time it is drawn, whether it moves or not (the
     // start-up cache can keep that copy for the next start's first frame).
     const bool firstFromFile = first && !e.job.valid() && !t.sourceFile().empty();
-    if (firstFromFile) {
-        e.cacheKey = copyCacheKey(t, src, w, h);
-        e.file = t.sourceFile();
-    }
+    if (firstFromFile) e.cacheKey = copyCacheKey(t, src, w, h);
     if (!e.job.valid() && !e.cacheKey.empty()) {
         CacheBlob kept = StartupCache::find(kCopyEntry, e.cacheKey);
         if (kept && kept.size == static_cast<size_t>(w) * static_cast<size_t>(h) * 4) {
             if ((e.texture = copyTexture(kept.data, w, h))) {
-                StartupCache::keep(kCopyEntry, e.cacheKey, std::move(kept), {e.file});  // drawn again: kept again
+                // Drawn again: kept again.
+                StartupCache::keep(kCopyEntry, e.cacheKey, std::move(kept), {t.sourceFile()});
                 // The picture's own cached rows are kept with it (asking for them does): the frames
                 // after this one may draw it whole, also after a start that ended at its first frame.
                 (void)t.packedPixels();
@@ -478,12 +479,16 @@ SDL_Texture* Renderer2D::scaledCopy(const Texture& t, const SDL_Rect& src, int w
         e.spots = {};
         e.spotsBefore = {};
         if (!preparing_ && !scaleOffFrame_) {
-            // Made here from the picture's rows: a packed copy at hand, else its own pixels.
+            // Made here from the picture's rows: a packed copy at hand, else its own pixels (any
+            // other format through a premultiplied copy).
+            const std::uint8_t* rows = t.packedPixels();
+            size_t pitch = static_cast<size_t>(t.width()) * 4;
+            SDL_Surface* s = rows ? nullptr : t.surface();
+            if (s && s->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_MUSTLOCK(s))
+                rows = static_cast<const std::uint8_t*>(s->pixels), pitch = static_cast<size_t>(s->pitch);
             std::promise<std::vector<std::uint32_t>> done;
-            if (const std::uint8_t* packed = t.packedPixels())
-                done.set_value(copyForDrawing(packed, static_cast<size_t>(t.width()) * 4, src, w, h));
-            else if (SDL_Surface* s = t.surface(); s && s->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_MUSTLOCK(s))
-                done.set_value(copyForDrawing(static_cast<const std::uint8_t*>(s->pixels), s->pitch, src, w, h));
+            if (rows)
+                done.set_value(copyForDrawing(rows, pitch, src, w, h));
             else if (Pixels pixels = s ? premultipliedArgb(s, src) : Pixels(nullptr, SDL_free))
                 done.set_value(scaleForDrawing(pixels, src.w, src.h, w, h));
             else
@@ -522,7 +527,7 @@ SDL_Texture* Renderer2D::scaledCopy(const Texture& t, const SDL_Rect& src, int w
     if (!e.cacheKey.empty())
         StartupCache::keep(kCopyEntry, e.cacheKey,
                            CacheBlob::of(std::string(reinterpret_cast<const char*>(out.data()), out.size() * 4)),
-                           {e.file});
+                           {t.sourceFile()});
     ++stats.scaledCopies;
     return e.texture;
 }
@@ -893,22 +898,26 @@ void Renderer2D::drawSliced(const Sprite& s, const Affine& m, const LocalRect& d
     SDL_Surface* pixels = m.axisAligned() && sdlColor(tint).a == 255 ? s.texture->surface() : nullptr;
     // The patches do not overlap: the fills go first, so that they can cover what lies under
     // them before anything is blended over it (see beginCoverFills).
-    for (int pass = 0; pass < 2; ++pass)
-        for (int j = 0; j < 3; ++j)
-            for (int i = 0; i < 3; ++i) {
-                LocalRect d{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
-                Rect src{us[i], vs[j + 1], us[i + 1] - us[i], vs[j] - vs[j + 1]};
-                if (d.w <= 0 || d.h <= 0 || src.w <= 0 || src.h <= 0) continue;
-                // A flat middle stretched over a large panel is a fill: the software renderer
-                // blends a scaled picture pixel by pixel but fills a rectangle at memory speed, to
-                // the same pixels.
-                const Flat flat = pixels ? flatPatch(pixels, src) : Flat::No;
-                if (flat == Flat::Clear || (flat == Flat::White) != (pass == 0)) continue;
-                if (flat == Flat::White)
-                    fillRect(m, d, tint);
-                else
-                    quad(tex, tw, th, src, m, d, tint);
+    struct Patch {
+        LocalRect d;
+        Rect src;
+    };
+    Patch pictures[9];
+    int n = 0;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            LocalRect d{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+            Rect src{us[i], vs[j + 1], us[i + 1] - us[i], vs[j] - vs[j + 1]};
+            if (d.w <= 0 || d.h <= 0 || src.w <= 0 || src.h <= 0) continue;
+            // A flat middle stretched over a large panel is a fill: the software renderer blends a
+            // scaled picture pixel by pixel but fills a rectangle at memory speed, to the same pixels.
+            switch (pixels ? flatPatch(pixels, src) : Flat::No) {
+                case Flat::Clear: continue;
+                case Flat::White: fillRect(m, d, tint); continue;
+                case Flat::No: pictures[n++] = {d, src}; break;
             }
+        }
+    for (int k = 0; k < n; ++k) quad(tex, tw, th, pictures[k].src, m, pictures[k].d, tint);
 }
 
 void Renderer2D::drawRadial(const Sprite* s, const Affine& m, const LocalRect& dst, float amount, FillOrigin origin,

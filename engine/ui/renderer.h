@@ -187,7 +187,7 @@ private:
         std::vector<Spot> spots, spotsBefore;  // where that frame drew it, and the one before
         bool failed = false;                   // stays scaled at draw time
         std::future<std::vector<std::uint32_t>> job;
-        std::string cacheKey, file;  // the start-up cache's name for it, and the file it is made from
+        std::string cacheKey;  // the start-up cache's name for it (a first draw of a picture from a file)
     };
     struct PaintedKey {
         std::uint64_t texture, version;
