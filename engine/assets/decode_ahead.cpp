@@ -1,6 +1,7 @@
 #include "engine/assets/decode_ahead.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -77,29 +78,48 @@ namespace {
 
 struct Pool {
     std::mutex mutex;
-    std::condition_variable wake;
+    std::condition_variable wake, idle;
     std::deque<std::weak_ptr<DecodeJob>> queue;
     int threads = 0;
+    int painting = 0;      // jobs a worker is running
+    bool closing = false;  // the process is exiting: queued jobs are left alone
 
     void worker() {
         while (true) {
             std::shared_ptr<DecodeJob> job;
             {
                 std::unique_lock lock(mutex);
-                wake.wait(lock, [&] { return !queue.empty(); });
+                wake.wait(lock, [&] { return !queue.empty() && !closing; });
                 job = queue.front().lock();
                 queue.pop_front();
+                if (job) ++painting;
             }
-            if (job) job->runIfQueued();
+            if (!job) continue;
+            job->runIfQueued();
+            job.reset();
+            std::lock_guard lock(mutex);
+            if (--painting == 0) idle.notify_all();
         }
     }
 };
 
-// Never destroyed: a worker may still be painting while the process exits.
+// Never destroyed: a worker may still be waiting on it while the process exits.
 Pool& pool() {
     static Pool* p = new Pool;
     return *p;
 }
+
+// At exit, before what a painting reads is destroyed (settings, the resources' paths: made before
+// the first job, so destroyed after this), the paintings in progress are waited for and no other
+// starts. A job someone takes over later paints on that thread as always.
+struct DrainAtExit {
+    ~DrainAtExit() {
+        Pool& p = pool();
+        std::unique_lock lock(p.mutex);
+        p.closing = true;
+        p.idle.wait_for(lock, std::chrono::seconds(5), [&] { return p.painting == 0; });
+    }
+};
 
 int workersWanted() {
     unsigned cores = std::thread::hardware_concurrency();
@@ -114,6 +134,7 @@ std::shared_ptr<DecodeJob> newDecodeJob(int w, int h, std::function<void(SDL_Sur
 
 void startDecode(const std::shared_ptr<DecodeJob>& job) {
     if (!job || !job->prepare()) return;
+    static DrainAtExit drain;
     Pool& p = pool();
     {
         std::lock_guard lock(p.mutex);
