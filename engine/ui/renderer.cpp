@@ -311,8 +311,16 @@ bool Renderer2D::fillDirect(SDL_Rect r, SDL_Color k, bool clipped) {
 }
 
 void Renderer2D::writeFill(const SDL_Rect& r, std::uint32_t v) {
-    auto* row = static_cast<Uint8*>(direct_->pixels) + static_cast<ptrdiff_t>(r.y) * direct_->pitch;
-    for (int y = 0; y < r.h; ++y, row += direct_->pitch) std::fill_n(reinterpret_cast<Uint32*>(row) + r.x, r.w, v);
+    if (r.w <= 0 || r.h <= 0) return;
+    // One row by hand, the others copied from it: at -O2 a fill of 32-bit values is one store per
+    // pixel, and a full-screen fill was a third of the first frame's painting; the C library's
+    // copy stores a cache line at a time.
+    auto* first = static_cast<Uint8*>(direct_->pixels) + static_cast<ptrdiff_t>(r.y) * direct_->pitch +
+                  static_cast<ptrdiff_t>(r.x) * 4;
+    std::fill_n(reinterpret_cast<Uint32*>(first), r.w, v);
+    const size_t bytes = static_cast<size_t>(r.w) * 4;
+    Uint8* row = first;
+    for (int y = 1; y < r.h; ++y) std::memcpy(row += direct_->pitch, first, bytes);
 }
 
 void Renderer2D::flushFill() {
