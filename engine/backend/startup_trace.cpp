@@ -47,7 +47,7 @@ void mark(const char* stage) {
     if (!o.on) return;
     // The calling thread's own processor time beside the wall clock: on a busy machine the wall
     // clock swings with the load, this much less.
-    std::fprintf(stderr, "startup: %6.1f ms  (thread %5.1f ms)  %s\n",
+    std::fprintf(stderr, "startup: %7.2f ms  (thread %6.2f ms)  %s\n",
                  (seconds(CLOCK_MONOTONIC) - o.monotonicAtStart) * 1e3, seconds(CLOCK_THREAD_CPUTIME_ID) * 1e3, stage);
 }
 
