@@ -13,6 +13,7 @@
 #include "engine/assets/texture_scale.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/ui/blend_rows.h"
 #include "engine/ui/text_cache.h"
 
 namespace eng::ui {
@@ -321,6 +322,38 @@ void Renderer2D::writeFill(const SDL_Rect& r, std::uint32_t v) {
     const size_t bytes = static_cast<size_t>(r.w) * 4;
     Uint8* row = first;
     for (int y = 1; y < r.h; ++y) std::memcpy(row += direct_->pitch, first, bytes);
+}
+
+bool Renderer2D::copyDirect(SDL_Texture* t, const SDL_Rect& sr, int x, int y, bool opaque) {
+    if (!direct_) return false;
+    const Uint32 format = direct_->format->format;
+    if (opaque ? !copiesLikeSdl(format) : !blendsLikeSdl(format)) return false;
+    Uint32 textureFormat = 0;
+    int access = 0, tw = 0, th = 0;
+    if (SDL_QueryTexture(t, &textureFormat, &access, &tw, &th) != 0 || textureFormat != SDL_PIXELFORMAT_ARGB8888 ||
+        access != SDL_TEXTUREACCESS_STREAMING || sr.x < 0 || sr.y < 0 || sr.x + sr.w > tw || sr.y + sr.h > th)
+        return false;
+    SDL_Rect d{x, y, sr.w, sr.h}, c{0, 0, direct_->w, direct_->h};
+    if (!SDL_IntersectRect(&d, &c, &d)) return true;
+    if (effectiveClip(c) && !SDL_IntersectRect(&d, &c, &d)) return true;
+    SDL_RenderFlush(r_);  // what is queued lands first
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return false;
+    const auto* from = static_cast<const std::uint8_t*>(pixels) + static_cast<ptrdiff_t>(sr.y + d.y - y) * pitch +
+                       static_cast<ptrdiff_t>(sr.x + d.x - x) * 4;
+    auto* to = static_cast<std::uint8_t*>(direct_->pixels) + static_cast<ptrdiff_t>(d.y) * direct_->pitch +
+               static_cast<ptrdiff_t>(d.x) * 4;
+    if (opaque) {
+        for (int row = 0; row < d.h; ++row)
+            std::memcpy(to + static_cast<ptrdiff_t>(row) * direct_->pitch, from + static_cast<ptrdiff_t>(row) * pitch,
+                        static_cast<size_t>(d.w) * 4);
+    } else {
+        blendRows(from, static_cast<size_t>(pitch), to, static_cast<size_t>(direct_->pitch), d.w, d.h);
+    }
+    SDL_UnlockTexture(t);
+    ++stats.directCopies;
+    return true;
 }
 
 void Renderer2D::flushFill() {
@@ -743,6 +776,9 @@ void Renderer2D::quad(SDL_Texture* t, float tw, float th, Rect src, const Affine
         flushFill();
         ++stats.quads;
         if (!oneToOne) ++stats.scaledQuads;
+        if (oneToOne && k.r == 255 && k.g == 255 && k.b == 255 && k.a == 255 &&
+            copyDirect(t, sr, static_cast<int>(x0), static_cast<int>(y0), taggedOpaque(t)))
+            return;
         SDL_SetTextureColorMod(t, k.r, k.g, k.b);
         SDL_SetTextureAlphaMod(t, k.a);
         // Fully opaque pictures drawn opaque need no blending.

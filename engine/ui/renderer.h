@@ -51,6 +51,7 @@ struct RenderStats {
     std::uint64_t copiesAhead = 0;    // of them, started before they were first drawn (beginPrepare)
     std::uint64_t copiesCached = 0;   // of them, kept by the last start (the start-up cache)
     std::uint64_t paintedCopies = 0;  // procedural pictures painted at the size and colour drawn
+    std::uint64_t directCopies = 0;   // 1:1 copies written into the target's pixels here, not by SDL
 };
 
 class Renderer2D {
@@ -226,6 +227,9 @@ private:
     // the target's pixels; false if there is no target to write.
     bool fillDirect(SDL_Rect r, SDL_Color k, bool clipped);
     void writeFill(const SDL_Rect& r, std::uint32_t value);
+    // Draws the `sr` part of a streaming ARGB8888 texture 1:1 at (x, y) on the target's pixels,
+    // within the clip, blended (or copied when `opaque`) as SDL would; false if SDL must draw it.
+    bool copyDirect(SDL_Texture* t, const SDL_Rect& sr, int x, int y, bool opaque);
     // Writes the waiting fill (coverFills), less what was drawn over it.
     void flushFill();
 

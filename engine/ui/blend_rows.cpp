@@ -1,0 +1,135 @@
+#include "engine/ui/blend_rows.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace eng::ui {
+
+namespace {
+
+inline std::uint32_t blendPixel(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t a = s >> 24;
+    if (a == 0) return d;
+    if (a == 255) return s;
+    std::uint32_t out = ((255 * a) >> 8) + (((d >> 24) * (255 - a)) >> 8);
+    out <<= 24;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= ((((s >> shift) & 255) * a >> 8) + (((d >> shift) & 255) * (255 - a) >> 8)) << shift;
+    return out;
+}
+
+void blendRow(const std::uint32_t* s, std::uint32_t* d, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time in 16-bit lanes: the products are at most 255 * 255, and each part is
+    // shifted down on its own, as above.
+    const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255);
+    const __m128i amask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i alphaLane = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i sa = _mm_and_si128(sv, amask);
+        const __m128i full = _mm_cmpeq_epi32(sa, amask), none = _mm_cmpeq_epi32(sa, zero);
+        if (_mm_movemask_epi8(none) == 0xFFFF) continue;
+        if (_mm_movemask_epi8(full) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sv);
+            continue;
+        }
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        auto half = [&](__m128i s16, __m128i d16) {
+            const __m128i a16 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+            const __m128i over = _mm_srli_epi16(_mm_mullo_epi16(_mm_or_si128(s16, alphaLane), a16), 8);
+            const __m128i under = _mm_srli_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(c255, a16)), 8);
+            return _mm_add_epi16(over, under);
+        };
+        __m128i r = _mm_packus_epi16(half(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero)),
+                                     half(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero)));
+        r = _mm_or_si128(_mm_and_si128(full, sv), _mm_andnot_si128(full, r));
+        r = _mm_or_si128(_mm_and_si128(none, dv), _mm_andnot_si128(none, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), r);
+    }
+#endif
+    for (; i < n; ++i) d[i] = blendPixel(s[i], d[i]);
+}
+
+// A few pixels, drawn by SDL and here: every alpha class and values spread over the bytes.
+struct Probe {
+    static constexpr int kPixels = 64;
+    std::array<std::uint32_t, kPixels> src{}, dst{};
+    Probe() {
+        std::uint32_t x = 2463534242u;
+        auto next = [&x] {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            return x;
+        };
+        for (int i = 0; i < kPixels; ++i) {
+            src[i] = next();
+            dst[i] = next();
+        }
+        src[0] &= 0x00FFFFFFu;  // alpha 0
+        src[1] |= 0xFF000000u;  // alpha 255
+    }
+};
+
+bool sdlDrawsLikeThis(Uint32 dstFormat, SDL_BlendMode mode) {
+    Probe p;
+    std::array<std::uint32_t, Probe::kPixels> ours = p.dst;
+    if (mode == SDL_BLENDMODE_BLEND)
+        blendRow(p.src.data(), ours.data(), Probe::kPixels);
+    else
+        ours = p.src;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(p.src.data(), Probe::kPixels, 1, 32, Probe::kPixels * 4,
+                                                        SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* d = SDL_CreateRGBSurfaceWithFormatFrom(p.dst.data(), Probe::kPixels, 1, 32, Probe::kPixels * 4,
+                                                        dstFormat);
+    bool same = s && d && SDL_SetSurfaceBlendMode(s, mode) == 0 && SDL_BlitSurface(s, nullptr, d, nullptr) == 0 &&
+                p.dst == ours;
+    SDL_FreeSurface(s);
+    SDL_FreeSurface(d);
+    return same;
+}
+
+// Asked once per format; the answers do not change while the process runs.
+bool askedOnce(Uint32 dstFormat, SDL_BlendMode mode) {
+    static std::mutex mutex;
+    struct Answer {
+        Uint32 format;
+        SDL_BlendMode mode;
+        bool same;
+    };
+    static std::array<Answer, 4> answers;
+    static size_t count = 0;
+    std::lock_guard lock(mutex);
+    for (size_t i = 0; i < count; ++i)
+        if (answers[i].format == dstFormat && answers[i].mode == mode) return answers[i].same;
+    const bool same = sdlDrawsLikeThis(dstFormat, mode);
+    if (count < answers.size()) answers[count++] = {dstFormat, mode, same};
+    return same;
+}
+
+}  // namespace
+
+void blendRows(const std::uint8_t* src, size_t srcPitch, std::uint8_t* dst, size_t dstPitch, int w, int h) {
+    for (int y = 0; y < h; ++y, src += srcPitch, dst += dstPitch)
+        blendRow(reinterpret_cast<const std::uint32_t*>(src), reinterpret_cast<std::uint32_t*>(dst), w);
+}
+
+bool blendsLikeSdl(Uint32 dstFormat) {
+    if (dstFormat != SDL_PIXELFORMAT_ARGB8888 && dstFormat != SDL_PIXELFORMAT_RGB888) return false;
+    return askedOnce(dstFormat, SDL_BLENDMODE_BLEND);
+}
+
+bool copiesLikeSdl(Uint32 dstFormat) {
+    if (dstFormat != SDL_PIXELFORMAT_ARGB8888) return false;
+    return askedOnce(dstFormat, SDL_BLENDMODE_NONE);
+}
+
+}  // namespace eng::ui
