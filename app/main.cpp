@@ -1,4 +1,6 @@
 // wordsight: the game in a window, or headless for tests and automation (see --help).
+#include <malloc.h>
+
 #include <cstdio>
 
 #include "app/cli.h"
@@ -7,6 +9,10 @@
 #include "engine/backend/startup_trace.h"
 
 int main(int argc, char** argv) {
+    // A heap grows 1 MB past what is asked for. At start-up the helpers' heaps grew a page or two at
+    // a time, each step a change to the process's memory map that every other thread's first touch
+    // of a page waited behind: 156 such changes before the first frame, 67 now.
+    mallopt(M_TOP_PAD, 1 << 20);
     eng::BigBlocks::installForSdl();  // before SDL allocates anything
     eng::startup::mark("main");
     ws::app::ParseResult parsed = ws::app::parseCommandLine(argc, argv);
