@@ -88,8 +88,8 @@ bool sdlDrawsLikeThis(Uint32 dstFormat, SDL_BlendMode mode) {
         ours = p.src;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(p.src.data(), Probe::kPixels, 1, 32, Probe::kPixels * 4,
                                                         SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* d = SDL_CreateRGBSurfaceWithFormatFrom(p.dst.data(), Probe::kPixels, 1, 32, Probe::kPixels * 4,
-                                                        dstFormat);
+    SDL_Surface* d =
+        SDL_CreateRGBSurfaceWithFormatFrom(p.dst.data(), Probe::kPixels, 1, 32, Probe::kPixels * 4, dstFormat);
     bool same = s && d && SDL_SetSurfaceBlendMode(s, mode) == 0 && SDL_BlitSurface(s, nullptr, d, nullptr) == 0 &&
                 p.dst == ours;
     SDL_FreeSurface(s);

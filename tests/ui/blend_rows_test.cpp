@@ -74,8 +74,8 @@ TEST(BlendRows, TheRendererDrawsWhatSdlDraws) {
     auto soft = gradient(37, 23, false), solid = gradient(20, 30, true);
     struct Case {
         const char* what;
-        Rect clip;           // none when empty
-        SDL_Rect region;     // the whole frame when empty
+        Rect clip;        // none when empty
+        SDL_Rect region;  // the whole frame when empty
     };
     const std::vector<Case> cases = {
         {"the whole frame", {}, {}},
@@ -98,8 +98,8 @@ TEST(BlendRows, TheRendererDrawsWhatSdlDraws) {
             // Drawn 1:1 at whole pixels: on the target, across its right and bottom edges, and left
             // of and above it.
             for (auto [x, y] : {std::pair{5.f, 8.f}, {100.f, 85.f}, {-10.f, -7.f}, {45.f, 40.f}}) {
-                r.drawTexture(*soft, Rect{0, 0, 37, 23}, Affine{1, 0, 0, -1, 0, 100}, LocalRect{x, 100 - y - 23, 37, 23},
-                              Color::white());
+                r.drawTexture(*soft, Rect{0, 0, 37, 23}, Affine{1, 0, 0, -1, 0, 100},
+                              LocalRect{x, 100 - y - 23, 37, 23}, Color::white());
                 r.drawTexture(*solid, Rect{0, 0, 20, 30}, Affine{1, 0, 0, -1, 0, 100},
                               LocalRect{x + 15, 100 - y - 30, 20, 30}, Color::white());
             }
