@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <system_error>
 
 #include "app/cli.h"
@@ -108,16 +109,24 @@ int runProgram(const Options& given) {
     // The frame and the first textures come from pages mapped on another core meanwhile: enough
     // for a returning player's home screen, whose first frames upload the level's four pictures at
     // their full 512 x 512 while they zoom in (the frame's 2 MB and 4 MB for them; each page the
-    // main thread maps itself costs it a few microseconds).
-    eng::BigBlocks::prefaultSdlAside(size_t{12} << 20);
+    // main thread maps itself costs it a few microseconds). The settings file is read there first:
+    // the window's options come from it soon, and on the main thread its reading waited behind
+    // the other helpers' changes to the memory map.
+    auto settingsRead = std::make_shared<std::promise<void>>();
+    eng::BigBlocks::prefaultSdlAside(size_t{12} << 20, [settingsRead] {
+        eng::Settings::preload();
+        settingsRead->set_value();
+    });
     eng::Log::setFile((std::filesystem::path(dataDir) / "wordsight.log").string());
     // Layout workers and work ahead end on every way out of here, while what they use is alive.
     struct StopPrebuilding {
+        std::future<void> settingsRead;
         ~StopPrebuilding() {
+            settingsRead.wait();
             eng::ui::stopPrebuilding();
             eng::ahead::wait();
         }
-    } stopPrebuilding;
+    } stopPrebuilding{settingsRead->get_future()};
 
     // A script with a mistake fails before any window opens.
     std::optional<ScriptRunner> runner;

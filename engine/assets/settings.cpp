@@ -105,6 +105,12 @@ void Settings::reset() {
     s.data = nlohmann::json::object();
 }
 
+void Settings::preload() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    ensureLoaded(s);
+}
+
 bool Settings::has(const std::string& key) { return !lookup(key).is_null(); }
 
 nlohmann::json Settings::get(const std::string& key) { return lookup(key); }

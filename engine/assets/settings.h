@@ -21,6 +21,8 @@ public:
     static bool loadFrom(const std::string& file);
     // Back to reading <content root>/settings.json on next use.
     static void reset();
+    // Reads the file now (it is otherwise read at the first lookup): from a helper at start-up.
+    static void preload();
 
     static bool has(const std::string& key);
     static std::string getString(const std::string& key, const std::string& def = "");

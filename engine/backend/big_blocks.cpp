@@ -187,7 +187,7 @@ namespace {
 BigBlocks* sdlBlocks = nullptr;
 }
 
-std::thread BigBlocks::prefaultAside(size_t bytes) {
+std::thread BigBlocks::prefaultAside(size_t bytes, std::function<void()> first) {
     char* from = nullptr;
     {
         // The range is taken now: the blocks handed out next, even before the helper runs.
@@ -197,7 +197,8 @@ std::thread BigBlocks::prefaultAside(size_t bytes) {
             from = s_->base + s_->top;
         }
     }
-    return threads::startAside([from, bytes] {
+    return threads::startAside([from, bytes, first = std::move(first)] {
+        if (first) first();
         // A write per page, not one populating call: that would hold the process's memory map
         // for the whole range, and the main thread's own mappings (thread stacks, files) would
         // wait. Compare-and-swap of zero with zero: a byte already written by the block's owner
@@ -210,8 +211,11 @@ std::thread BigBlocks::prefaultAside(size_t bytes) {
     });
 }
 
-void BigBlocks::prefaultSdlAside(size_t bytes) {
-    if (BigBlocks* b = sdlBlocks) b->prefaultAside(bytes).detach();
+void BigBlocks::prefaultSdlAside(size_t bytes, std::function<void()> first) {
+    if (BigBlocks* b = sdlBlocks)
+        b->prefaultAside(bytes, std::move(first)).detach();
+    else if (first)
+        first();
 }
 
 bool BigBlocks::installForSdl() {

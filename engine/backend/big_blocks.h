@@ -12,6 +12,7 @@
 // fall free go back to the system. Anything smaller than kThreshold, or that does not fit, goes to
 // the C library as before. Thread-safe.
 #include <cstddef>
+#include <functional>
 #include <thread>
 
 namespace eng {
@@ -45,8 +46,9 @@ public:
     // Maps the next `bytes` of the region (where the blocks handed out next will be: at start-up
     // the frame and the first textures) on a helper thread, returned running; their contents are
     // unchanged. prefaultSdlAside does it for SDL's region (after installForSdl) and lets it run.
-    std::thread prefaultAside(size_t bytes);
-    static void prefaultSdlAside(size_t bytes);
+    // `first` runs on that helper before it maps: light start-up work the main thread needs soon.
+    std::thread prefaultAside(size_t bytes, std::function<void()> first = {});
+    static void prefaultSdlAside(size_t bytes, std::function<void()> first = {});
 
 private:
     struct State;
