@@ -375,7 +375,10 @@ void registerGame() {
     GameHooks& hooks = gameHooks();
     // The workers register the component types themselves: that is off the main thread too.
     hooks.prepare = [](const Options&) {
-        prebuildLayouts(sceneLayoutFiles(), registerLayoutTypes);
+        // Two workers: each thread started now changes the memory map that every other thread's
+        // first touch of a page may wait behind, and the first frame needs few files. The rest
+        // get more once it is shown.
+        prebuildLayouts(sceneLayoutFiles(), registerLayoutTypes, 2);
         // What the scene reads first, parsed into the resource cache on other cores while the main
         // thread makes the frame; buildGameScene waits for each just before it reads it.
         // One thread for both (a thread's start costs the main thread too): the services' data

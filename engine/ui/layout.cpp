@@ -1135,7 +1135,7 @@ void startWorkers(Prebuild& p, unsigned n, const std::function<void()>& setup) {
 
 }  // namespace
 
-void prebuildLayouts(const std::vector<std::string>& contentPaths, std::function<void()> setup) {
+void prebuildLayouts(const std::vector<std::string>& contentPaths, std::function<void()> setup, unsigned workers) {
     Prebuild& p = prebuild();
     std::lock_guard lock(p.mutex);
     for (const auto& path : contentPaths)
@@ -1143,7 +1143,7 @@ void prebuildLayouts(const std::vector<std::string>& contentPaths, std::function
             p.queue.push_back(path);
     // A few workers: the files are independent, and the first screen waits for its own. Each
     // worker starts the next, so the caller (the main thread, during start-up) starts one thread.
-    const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const unsigned n = workers ? workers : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     startWorkers(p, n, setup);
 }
 

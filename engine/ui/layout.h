@@ -49,8 +49,10 @@ void installLayoutTemplates();
 // engine state); layoutTemplate() takes each result, waiting for it if it is under way, or builds a
 // file itself that no worker has started. May be called again to queue more. Component types must be
 // registered before a file is built: by the caller, or by `setup`, which each worker runs first
-// (so it must be safe to call from several threads and cheap after the first time).
-void prebuildLayouts(const std::vector<std::string>& contentPaths, std::function<void()> setup = {});
+// (so it must be safe to call from several threads and cheap after the first time). At most
+// `workers` threads build at once (0: up to four, as the processors allow).
+void prebuildLayouts(const std::vector<std::string>& contentPaths, std::function<void()> setup = {},
+                     unsigned workers = 0);
 // Leaves the files no worker has started unbuilt (layoutTemplate builds them when asked) and waits
 // for the workers. The program calls it before it returns: a build still under way at exit would use
 // statics already destroyed.
