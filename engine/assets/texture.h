@@ -70,8 +70,14 @@ public:
     // and tinting the full-size pixels at every draw. `paint` is given a cleared 32-bit surface of
     // any size and channel order, and must be safe on any thread.
     using PaintAtAnySize = std::function<void(SDL_Surface*, SDL_Color)>;
-    void setPaintAtAnySize(PaintAtAnySize paint) { paintAtAnySize_ = std::move(paint); }
+    // `key` names what the painting depends on besides the size and the colour (the same key paints
+    // the same pixels in this build): the start-up cache keeps the copies painted under it.
+    void setPaintAtAnySize(PaintAtAnySize paint, std::string key = {}) {
+        paintAtAnySize_ = std::move(paint);
+        paintKey_ = std::move(key);
+    }
     const PaintAtAnySize& paintAtAnySize() const { return paintAtAnySize_; }
+    const std::string& paintKey() const { return paintKey_; }
     // Tightly packed RGBA32 rows of a picture not painted yet, at hand without painting it (a
     // decoded copy the start-up cache keeps): the renderer uploads from them, and the texture
     // paints its own pixels only if something else needs them. Nullptr: none.
@@ -119,6 +125,7 @@ private:
     mutable std::atomic<bool> ahead_{true};
     mutable std::function<bool()> worthAhead_;  // asked once, by the first prefetch
     PaintAtAnySize paintAtAnySize_;
+    std::string paintKey_;
     PackedPixels packedPixels_;
     std::string sourceFile_;
     std::uint64_t id_ = nextId();

@@ -228,6 +228,8 @@ std::uint32_t packRgb(SDL_Color c) { return (std::uint32_t(c.r) << 16) | (std::u
 
 // Copies at the drawn size of pictures from files, in the start-up cache.
 constexpr char kCopyEntry = 'S';
+// Procedural pictures painted at the size and colour they are drawn in (paintedCopy).
+constexpr char kPaintedEntry = 'R';
 std::string copyCacheKey(const Texture& t, const SDL_Rect& src, int w, int h) {
     if (t.sourceFile().empty() || t.version() != 1 || !StartupCache::active()) return {};
     std::string key = t.sourceFile();
@@ -438,15 +440,37 @@ SDL_Texture* Renderer2D::paintedCopy(const Texture& t, int w, int h, SDL_Color r
     PaintedEntry& e = painted_[PaintedKey{t.id(), t.version(), w, h, packRgb(rgb)}];
     e.used = frameNo_;
     if (e.texture) return e.texture;
+    // The same painting at the same size and in the same colour has the same pixels: the last
+    // start's copy serves (the first frame's buttons and pills were a fifth of its painting).
+    std::string cacheKey;
+    if (!t.paintKey().empty() && StartupCache::active()) {
+        cacheKey =
+            t.paintKey() + ' ' + std::to_string(w) + 'x' + std::to_string(h) + ' ' + std::to_string(packRgb(rgb));
+        CacheBlob kept = StartupCache::find(kPaintedEntry, cacheKey);
+        if (kept && kept.size == static_cast<size_t>(w) * static_cast<size_t>(h) * 4 &&
+            (e.texture = copyTexture(kept.data, w, h))) {
+            StartupCache::keep(kPaintedEntry, cacheKey, std::move(kept), {});
+            ++stats.paintedCopies;
+            ++stats.paintedCached;
+            return e.texture;
+        }
+    }
     // Painted straight into the texture's pixels, in its colour: the draw is a plain blend.
+    std::string painted;
     e.texture = argbTexture(w, h, [&](std::uint8_t* pixels, int pitch) {
         if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888)) {
             t.paintAtAnySize()(s, rgb);
             SDL_FreeSurface(s);
         }
+        if (cacheKey.empty()) return;
+        painted.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(painted.data() + static_cast<size_t>(y) * w * 4, pixels + static_cast<size_t>(y) * pitch,
+                        static_cast<size_t>(w) * 4);
     });
     if (!e.texture) return nullptr;
     setUp(e.texture, false);
+    if (!painted.empty()) StartupCache::keep(kPaintedEntry, cacheKey, CacheBlob::of(std::move(painted)), {});
     ++stats.paintedCopies;
     return e.texture;
 }

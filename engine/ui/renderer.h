@@ -51,6 +51,7 @@ struct RenderStats {
     std::uint64_t copiesAhead = 0;    // of them, started before they were first drawn (beginPrepare)
     std::uint64_t copiesCached = 0;   // of them, kept by the last start (the start-up cache)
     std::uint64_t paintedCopies = 0;  // procedural pictures painted at the size and colour drawn
+    std::uint64_t paintedCached = 0;  // of them, kept by the last start (the start-up cache)
     std::uint64_t directCopies = 0;   // 1:1 copies written into the target's pixels here, not by SDL
 };
 

@@ -147,7 +147,9 @@ std::shared_ptr<Sprite> roundedRectSprite(const RoundedRectShape& shape, const s
     // drawn, so its own pixels are seldom needed at all.
     if (border == 0)
         texture->setPaintAtAnySize(
-            [s](SDL_Surface* surf, SDL_Color tint) { paintRoundedRect(surf, resized(s, surf->w, surf->h), tint); });
+            [s](SDL_Surface* surf, SDL_Color tint) { paintRoundedRect(surf, resized(s, surf->w, surf->h), tint); },
+            "rounded " + std::to_string(s.width) + 'x' + std::to_string(s.height) + " r" + std::to_string(s.radius) +
+                " lip" + std::to_string(s.lip) + " stroke" + std::to_string(s.stroke));
     auto sprite = Sprite::whole(std::move(texture));
     for (float& b : sprite->border) b = static_cast<float>(border);
     made[key] = sprite;

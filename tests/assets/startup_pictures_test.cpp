@@ -1,5 +1,6 @@
 // The first screen's pictures come decoded from the start-up cache on the next start, and never
-// once the picture file has changed; so do their copies at the size they are first drawn.
+// once the picture file has changed; so do their copies at the size they are first drawn, and the
+// shapes painted at the size and in the colour they are drawn.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 #include "engine/assets/texture.h"
 #include "engine/core/log.h"
 #include "engine/ui/renderer.h"
+#include "engine/ui/shapes.h"
 
 namespace fs = std::filesystem;
 
@@ -204,6 +206,54 @@ TEST_F(StartupPicturesTest, ACopyAtTheFirstDrawnSizeComesFromTheCacheWithTheSame
         EXPECT_EQ(ahead.stats.copiesAhead, 1u);
         EXPECT_EQ(ahead.pixels, made.pixels) << "made ahead";
     }
+}
+
+// A button's pill, painted at its drawn size in its colour: the next start draws the kept copy, the
+// same pixels, and a pill in another colour is painted anew.
+TEST_F(StartupPicturesTest, APaintedShapeComesFromTheCacheInItsColourWithTheSamePixels) {
+    const auto pill = eng::ui::roundedRectSprite({.width = 560, .height = 150, .radius = 75});
+    struct Frame {
+        std::vector<std::uint32_t> pixels;
+        eng::ui::RenderStats stats;
+    };
+    auto frame = [&](bool cache, eng::Color tint) {
+        if (cache) eng::StartupCache::open((dir / "data").string());
+        Frame f;
+        SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 280, 100, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
+        EXPECT_NE(sdl, nullptr);
+        if (!sdl) return f;
+        {
+            eng::ui::Renderer2D renderer(sdl);
+            const eng::Texture& t = *pill->texture;
+            renderer.beginFrame();
+            renderer.clear(eng::Color{0.1f, 0.15f, 0.3f, 1});
+            renderer.drawTexture(t, eng::Rect{0, 0, static_cast<float>(t.width()), static_cast<float>(t.height())},
+                                 eng::ui::Affine{1, 0, 0, -1, 0, 100}, eng::ui::LocalRect{10, 10, 260, 80}, tint);
+            SDL_RenderPresent(sdl);
+            const auto* px = static_cast<const std::uint32_t*>(target->pixels);
+            f.pixels.assign(px, px + 280 * 100);
+            f.stats = renderer.stats;
+        }
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(target);
+        eng::StartupCache::close();
+        return f;
+    };
+    const eng::Color orange = eng::Color::rgba8(250, 170, 30), blue = eng::Color::rgba8(60, 120, 230);
+    const Frame made = frame(true, orange);
+    EXPECT_EQ(made.stats.paintedCopies, 1u);
+    EXPECT_EQ(made.stats.paintedCached, 0u);
+    const Frame served = frame(true, orange);
+    EXPECT_EQ(served.stats.paintedCached, 1u);
+    EXPECT_EQ(served.pixels, made.pixels);
+    const Frame plain = frame(false, orange);
+    EXPECT_EQ(plain.stats.paintedCached, 0u);
+    EXPECT_EQ(plain.pixels, made.pixels);
+    const Frame other = frame(true, blue);
+    EXPECT_EQ(other.stats.paintedCopies, 1u);
+    EXPECT_EQ(other.stats.paintedCached, 0u) << "kept for another colour";
+    EXPECT_NE(other.pixels, made.pixels);
 }
 
 }  // namespace
