@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -66,6 +67,34 @@ protected:
         eng::StartupCache::close();
         stats.saved = eng::StartupCache::stats().saved;
         return got;
+    }
+
+    // One start's first frame on a w x h software target, with the start-up cache or without:
+    // what `draw` drew on it, and the renderer's counts.
+    struct Frame {
+        std::vector<std::uint32_t> pixels;
+        eng::ui::RenderStats stats;
+        bool painted = false;  // for `draw` to say whether the picture itself was painted
+    };
+    Frame frame(bool cache, int w, int h, const std::function<void(eng::ui::Renderer2D&, Frame&)>& draw) {
+        if (cache) eng::StartupCache::open((dir / "data").string());
+        Frame f;
+        SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* sdl = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+        EXPECT_NE(sdl, nullptr);
+        if (sdl) {
+            eng::ui::Renderer2D renderer(sdl);
+            draw(renderer, f);
+            SDL_RenderPresent(sdl);
+            const auto* px = static_cast<const std::uint32_t*>(target->pixels);
+            f.pixels.assign(px, px + static_cast<size_t>(w) * h);
+            f.stats = renderer.stats;
+        }
+        if (sdl) SDL_DestroyRenderer(sdl);
+        if (target) SDL_FreeSurface(target);
+        eng::Resources::unloadUnused();
+        eng::StartupCache::close();
+        return f;
     }
 
     fs::path dir;
@@ -149,23 +178,10 @@ TEST_F(StartupPicturesTest, ACopyAtTheFirstDrawnSizeComesFromTheCacheWithTheSame
             ASSERT_TRUE(t->savePng((dir / "content/Pictures/photo.png").string()));
         }
         // One frame that draws the picture at the drawn size, started as the program does (or not).
-        struct Frame {
-            std::vector<std::uint32_t> pixels;
-            eng::ui::RenderStats stats;
-            bool painted = false;
-        };
-        auto frame = [&](bool cache, bool ahead) {
-            if (cache) eng::StartupCache::open((dir / "data").string());
-            Frame f;
-            SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 40, 30, 32, SDL_PIXELFORMAT_ARGB8888);
-            SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
-            EXPECT_NE(sdl, nullptr);
-            if (!sdl) return f;
-            {
-                eng::ui::Renderer2D renderer(sdl);
+        auto picture = [&](bool cache, bool ahead) {
+            return frame(cache, 40, 30, [&](eng::ui::Renderer2D& renderer, Frame& f) {
                 auto t = eng::Resources::loadTexture("Pictures/photo");
-                EXPECT_NE(t, nullptr);
-                if (!t) return f;
+                ASSERT_NE(t, nullptr);
                 const eng::Rect whole{0, 0, kW, kH};
                 const eng::ui::LocalRect at{3, 2, kDrawnW, kDrawnH};
                 const eng::ui::Affine yDown{1, 0, 0, -1, 0, 30};  // local space is y up
@@ -177,32 +193,26 @@ TEST_F(StartupPicturesTest, ACopyAtTheFirstDrawnSizeComesFromTheCacheWithTheSame
                 renderer.beginFrame();
                 renderer.clear(eng::Color{0.2f, 0.4f, 0.6f, 1});
                 renderer.drawTexture(*t, whole, yDown, at, eng::Color::white());
-                SDL_RenderPresent(sdl);
-                const auto* px = static_cast<const std::uint32_t*>(target->pixels);
-                f.pixels.assign(px, px + 40 * 30);
-                f.stats = renderer.stats;
+                SDL_RenderFlush(renderer.sdl());  // drawn while the picture is still loaded
                 f.painted = t->painted();
-            }
-            SDL_DestroyRenderer(sdl);
-            SDL_FreeSurface(target);
-            eng::Resources::unloadUnused();
-            eng::StartupCache::close();
-            return f;
+            });
         };
-        const Frame made = frame(true, false);
+        const Frame made = picture(true, false);
+        ASSERT_EQ(made.pixels.size(), 40u * 30u);
+        EXPECT_NE(made.pixels[10 * 40 + 15], made.pixels[0]) << "the picture is in the frame";
         EXPECT_EQ(made.stats.scaledCopies, 1u);
         EXPECT_EQ(made.stats.scaledQuads, 0u) << "drawn 1:1 from its first frame";
         EXPECT_EQ(made.stats.uploads, 0u);
         EXPECT_EQ(made.stats.copiesCached, 0u);
 
-        const Frame served = frame(true, false);
+        const Frame served = picture(true, false);
         EXPECT_EQ(served.stats.copiesCached, 1u);
         EXPECT_FALSE(served.painted) << "the picture itself is never needed";
         EXPECT_EQ(served.stats.uploads, 0u);
         EXPECT_EQ(served.pixels, made.pixels);
 
-        EXPECT_EQ(frame(false, false).pixels, made.pixels) << "without the cache";
-        const Frame ahead = frame(false, true);
+        EXPECT_EQ(picture(false, false).pixels, made.pixels) << "without the cache";
+        const Frame ahead = picture(false, true);
         EXPECT_EQ(ahead.stats.copiesAhead, 1u);
         EXPECT_EQ(ahead.pixels, made.pixels) << "made ahead";
     }
@@ -212,36 +222,19 @@ TEST_F(StartupPicturesTest, ACopyAtTheFirstDrawnSizeComesFromTheCacheWithTheSame
 // same pixels, and a pill in another colour is painted anew.
 TEST_F(StartupPicturesTest, APaintedShapeComesFromTheCacheInItsColourWithTheSamePixels) {
     const auto pill = eng::ui::roundedRectSprite({.width = 560, .height = 150, .radius = 75});
-    struct Frame {
-        std::vector<std::uint32_t> pixels;
-        eng::ui::RenderStats stats;
-    };
     auto frame = [&](bool cache, eng::Color tint) {
-        if (cache) eng::StartupCache::open((dir / "data").string());
-        Frame f;
-        SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 280, 100, 32, SDL_PIXELFORMAT_ARGB8888);
-        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
-        EXPECT_NE(sdl, nullptr);
-        if (!sdl) return f;
-        {
-            eng::ui::Renderer2D renderer(sdl);
+        return StartupPicturesTest::frame(cache, 280, 100, [&](eng::ui::Renderer2D& renderer, Frame&) {
             const eng::Texture& t = *pill->texture;
             renderer.beginFrame();
             renderer.clear(eng::Color{0.1f, 0.15f, 0.3f, 1});
             renderer.drawTexture(t, eng::Rect{0, 0, static_cast<float>(t.width()), static_cast<float>(t.height())},
                                  eng::ui::Affine{1, 0, 0, -1, 0, 100}, eng::ui::LocalRect{10, 10, 260, 80}, tint);
-            SDL_RenderPresent(sdl);
-            const auto* px = static_cast<const std::uint32_t*>(target->pixels);
-            f.pixels.assign(px, px + 280 * 100);
-            f.stats = renderer.stats;
-        }
-        SDL_DestroyRenderer(sdl);
-        SDL_FreeSurface(target);
-        eng::StartupCache::close();
-        return f;
+        });
     };
     const eng::Color orange = eng::Color::rgba8(250, 170, 30), blue = eng::Color::rgba8(60, 120, 230);
     const Frame made = frame(true, orange);
+    ASSERT_EQ(made.pixels.size(), 280u * 100u);
+    EXPECT_NE(made.pixels[50 * 280 + 140], made.pixels[0]) << "the pill is in the frame";
     EXPECT_EQ(made.stats.paintedCopies, 1u);
     EXPECT_EQ(made.stats.paintedCached, 0u);
     const Frame served = frame(true, orange);
