@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
     // A heap grows 1 MB past what is asked for. At start-up the helpers' heaps grew a page or two at
     // a time, each step a change to the process's memory map that every other thread's first touch
-    // of a page waited behind: 156 such changes before the first frame, 67 now.
+    // of a page waited behind: 156 such changes before the first frame, 76 now.
     mallopt(M_TOP_PAD, 1 << 20);
     eng::BigBlocks::installForSdl();  // before SDL allocates anything
     eng::startup::mark("main");

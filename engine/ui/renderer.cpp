@@ -226,6 +226,11 @@ Uint8 to8(float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f +
 SDL_Color sdlColor(Color c) { return {to8(c.r), to8(c.g), to8(c.b), to8(c.a)}; }
 std::uint32_t packRgb(SDL_Color c) { return (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b; }
 
+// `rows` rows of `rowBytes` bytes between two pitches.
+void copyRows(const std::uint8_t* from, size_t fromPitch, std::uint8_t* to, size_t toPitch, size_t rowBytes, int rows) {
+    for (int y = 0; y < rows; ++y, from += fromPitch, to += toPitch) std::memcpy(to, from, rowBytes);
+}
+
 // Copies at the drawn size of pictures from files, in the start-up cache.
 constexpr char kCopyEntry = 'S';
 // Procedural pictures painted at the size and colour they are drawn in (paintedCopy).
@@ -293,6 +298,9 @@ void Renderer2D::beginFrame(const SDL_Rect* region) {
         SDL_Surface* s = win ? SDL_GetWindowSurface(win) : given_;
         if (s && s->w == w && s->h == h && s->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(s)) direct_ = s;
     }
+    // Asked once a frame, not at each draw.
+    directBlend_ = direct_ && blendsLikeSdl(direct_->format->format);
+    directCopy_ = direct_ && copiesLikeSdl(direct_->format->format);
     applyClip();
 }
 
@@ -327,9 +335,7 @@ void Renderer2D::writeFill(const SDL_Rect& r, std::uint32_t v) {
 }
 
 bool Renderer2D::copyDirect(SDL_Texture* t, const SDL_Rect& sr, int x, int y, bool opaque) {
-    if (!direct_) return false;
-    const Uint32 format = direct_->format->format;
-    if (opaque ? !copiesLikeSdl(format) : !blendsLikeSdl(format)) return false;
+    if (!(opaque ? directCopy_ : directBlend_)) return false;
     Uint32 textureFormat = 0;
     int access = 0, tw = 0, th = 0;
     if (SDL_QueryTexture(t, &textureFormat, &access, &tw, &th) != 0 || textureFormat != SDL_PIXELFORMAT_ARGB8888 ||
@@ -346,13 +352,11 @@ bool Renderer2D::copyDirect(SDL_Texture* t, const SDL_Rect& sr, int x, int y, bo
                        static_cast<ptrdiff_t>(sr.x + d.x - x) * 4;
     auto* to = static_cast<std::uint8_t*>(direct_->pixels) + static_cast<ptrdiff_t>(d.y) * direct_->pitch +
                static_cast<ptrdiff_t>(d.x) * 4;
-    if (opaque) {
-        for (int row = 0; row < d.h; ++row)
-            std::memcpy(to + static_cast<ptrdiff_t>(row) * direct_->pitch, from + static_cast<ptrdiff_t>(row) * pitch,
-                        static_cast<size_t>(d.w) * 4);
-    } else {
+    if (opaque)
+        copyRows(from, static_cast<size_t>(pitch), to, static_cast<size_t>(direct_->pitch),
+                 static_cast<size_t>(d.w) * 4, d.h);
+    else
         blendRows(from, static_cast<size_t>(pitch), to, static_cast<size_t>(direct_->pitch), d.w, d.h);
-    }
     SDL_UnlockTexture(t);
     ++stats.directCopies;
     return true;
@@ -464,9 +468,8 @@ SDL_Texture* Renderer2D::paintedCopy(const Texture& t, int w, int h, SDL_Color r
         }
         if (cacheKey.empty()) return;
         painted.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(painted.data() + static_cast<size_t>(y) * w * 4, pixels + static_cast<size_t>(y) * pitch,
-                        static_cast<size_t>(w) * 4);
+        copyRows(pixels, static_cast<size_t>(pitch), reinterpret_cast<std::uint8_t*>(painted.data()),
+                 static_cast<size_t>(w) * 4, static_cast<size_t>(w) * 4, h);
     });
     if (!e.texture) return nullptr;
     setUp(e.texture, false);
@@ -496,9 +499,7 @@ void Renderer2D::dropUnusedCopies() {
 
 SDL_Texture* Renderer2D::copyTexture(const std::uint8_t* pixels, int w, int h) {
     SDL_Texture* tex = argbTexture(w, h, [&](std::uint8_t* out, int pitch) {
-        for (int y = 0; y < h; ++y)
-            std::memcpy(out + static_cast<size_t>(y) * pitch, pixels + static_cast<size_t>(y) * w * 4,
-                        static_cast<size_t>(w) * 4);
+        copyRows(pixels, static_cast<size_t>(w) * 4, out, static_cast<size_t>(pitch), static_cast<size_t>(w) * 4, h);
     });
     if (tex) setUp(tex, rectOpaque(pixels, static_cast<size_t>(w) * 4, SDL_Rect{0, 0, w, h}, 3));
     return tex;

@@ -252,9 +252,10 @@ private:
     std::uint64_t frameNo_ = 0;
     bool scaleOffFrame_ = false;
     bool preparing_ = false;
-    bool software_ = false;          // SDL's software renderer: its textures can be written in place
-    SDL_Surface* given_ = nullptr;   // drawInto
-    SDL_Surface* direct_ = nullptr;  // this frame's target, when its pixels can be written here
+    bool software_ = false;                          // SDL's software renderer: its textures can be written in place
+    SDL_Surface* given_ = nullptr;                   // drawInto
+    SDL_Surface* direct_ = nullptr;                  // this frame's target, when its pixels can be written here
+    bool directBlend_ = false, directCopy_ = false;  // and whether copyDirect may blend or copy into it
     bool coverFills_ = false;
     struct WaitingFill {
         bool on = false;
