@@ -6,9 +6,11 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -185,17 +187,12 @@ private:
         return it->second;
     }
 
-    // Style blocks under the node's own: the node's values win.
-    // The node's own keys over its styles' (the node's win). Children stay where they are: copying
-    // them for every node would copy each subtree once per level above it.
+    // A styled node's keys: its styles' in order, under its own (the node's win, as a merge patch
+    // would have them). Children are left out: copying them for every node would copy each subtree
+    // once per level above it.
     json withStyles(const json& n, const std::string& where) {
-        json own = json::object();
-        for (auto it = n.begin(); it != n.end(); ++it)
-            if (it.key() != "children" && it.key() != "style") own[it.key()] = *it;
-        auto st = n.find("style");
-        if (st == n.end()) return own;
         std::vector<std::string> names;
-        if (st->is_string())
+        if (auto st = n.find("style"); st->is_string())
             names.push_back(st->get<std::string>());
         else if (st->is_array())
             for (auto& s : *st)
@@ -235,13 +232,19 @@ private:
             addComponents(*style);
             addClips(*style);
         }
-        merged.merge_patch(own);
+        for (auto it = n.begin(); it != n.end(); ++it) {
+            if (it.key() == "children" || it.key() == "style") continue;
+            if (it->is_null())
+                merged.erase(it.key());
+            else
+                merged[it.key()].merge_patch(*it);
+        }
         if (!components.empty()) {
-            addComponents(own);
-            if (auto c = own.find("components"); c == own.end() || c->is_array()) merged["components"] = components;
+            addComponents(n);
+            if (auto c = n.find("components"); c == n.end() || c->is_array()) merged["components"] = components;
         }
         if (!clips.empty()) {
-            addClips(own);
+            addClips(n);
             auto a = merged.find("animator");
             if (a != merged.end() && a->is_object()) {
                 auto c = a->find("clips");
@@ -257,9 +260,11 @@ private:
             error(where, "an object entry must be a JSON object");
             return;
         }
-        json n = withStyles(raw, where);
+        // A node without styles is read where it stands; a styled one's merge is kept for the second
+        // pass, whose field values point into it.
+        const json& n = raw.contains("style") ? kept_.emplace_back(withStyles(raw, where)) : raw;
         if (auto p = n.find("prefab"); p != n.end()) {
-            if (!prefab(o, n, *p, where, depth)) return;
+            if (!prefab(o, *p, where, depth)) return;
         }
         for (auto& [key, value] : n.items())
             if (!kNodeKeys.count(key)) error(where, "unknown key '" + key + "'");
@@ -321,7 +326,7 @@ private:
 
     // A node whose body is another layout file: that file's root is built here, then the node's own
     // keys (other than name and prefab) apply on top.
-    bool prefab(Object& o, json& n, const json& p, const std::string& where, int depth) {
+    bool prefab(Object& o, const json& p, const std::string& where, int depth) {
         if (!p.is_string()) {
             error(where, "\"prefab\" must be a content path");
             return false;
@@ -350,7 +355,6 @@ private:
         inner.node(o, body, "", depth + 1);
         for (auto& pend : inner.pending_) pend.run();
         for (auto& e : inner.errors_) errors_.push_back(std::move(e));
-        n.erase("prefab");
         return true;
     }
 
@@ -911,10 +915,10 @@ private:
                     continue;
                 }
                 Ref<Component> ref(comp);
-                json v = value;
+                const json* v = &value;  // in the file's tree or a kept merge: both outlive the second pass
                 pending_.push_back({[this, ref, f, v, where, type, name, &o] {
                     if (!ref) return;
-                    Reader r(*this, o, v, where, type + "." + name, f);
+                    Reader r(*this, o, *v, where, type + "." + name, f);
                     f->set(*ref.get(), r);
                 }});
             }
@@ -932,8 +936,8 @@ private:
 
     class Reader : public FieldReader {
     public:
-        Reader(Builder& b, Object& o, json v, std::string where, std::string field, const FieldSpec* binding)
-            : b_(b), o_(o), v_(std::move(v)), where_(std::move(where)), field_(std::move(field)), binding_(binding) {}
+        Reader(Builder& b, Object& o, const json& v, std::string where, std::string field, const FieldSpec* binding)
+            : b_(b), o_(o), v_(v), where_(std::move(where)), field_(std::move(field)), binding_(binding) {}
         std::optional<double> number() const override {
             if (v_.is_number()) return v_.get<double>();
             return wrong();
@@ -997,7 +1001,7 @@ private:
         }
         Builder& b_;
         Object& o_;
-        json v_;
+        const json& v_;
         std::string where_, field_;
         const FieldSpec* binding_;  // what the field binds to: its kind, for messages
     };
@@ -1007,36 +1011,50 @@ private:
     Object* root_ = nullptr;
     std::vector<LayoutError> errors_;
     std::vector<Pending> pending_;
+    std::deque<json> kept_;  // styled nodes' merges (a deque: what the second pass points to stays put)
 };
 
 }  // namespace
 
-LayoutBuild buildLayout(std::string_view text, const std::string& file) {
-    json doc = json::parse(text, nullptr, false);
-    Builder b(file);
-    if (doc.is_discarded()) {
-        LayoutBuild out;
-        out.errors.push_back({file, "", "not valid JSON"});
-        return out;
-    }
-    return b.build(doc);
+namespace {
+
+// A layout file read and parsed, not yet built: reading and parsing need no component types, so a
+// worker does them while the types are still being registered.
+struct ParsedLayout {
+    std::string file;  // as messages name it
+    json doc;
+    std::optional<LayoutError> error;  // the file could not be read or parsed
+};
+
+ParsedLayout parseLayout(std::string_view text, const std::string& file) {
+    ParsedLayout p{file, json::parse(text, nullptr, false), std::nullopt};
+    if (p.doc.is_discarded()) p.error = LayoutError{file, "", "not valid JSON"};
+    return p;
 }
 
-LayoutBuild buildLayoutFile(const std::string& contentPath) {
+ParsedLayout parseLayoutFile(const std::string& contentPath) {
     std::string file = Resources::find(contentPath, {".json"});
-    if (file.empty()) {
-        LayoutBuild out;
-        out.errors.push_back({contentPath + ".json", "", "no such layout file"});
-        return out;
-    }
+    if (file.empty())
+        return {contentPath + ".json", json(), LayoutError{contentPath + ".json", "", "no such layout file"}};
     auto text = Resources::loadText(file.substr(Resources::root().size() + 1));
-    if (!text) {
+    if (!text) return {file, json(), LayoutError{file, "", "cannot be read"}};
+    return parseLayout(*text, contentPath + ".json");
+}
+
+LayoutBuild buildParsed(const ParsedLayout& p) {
+    if (p.error) {
         LayoutBuild out;
-        out.errors.push_back({file, "", "cannot be read"});
+        out.errors.push_back(*p.error);
         return out;
     }
-    return buildLayout(*text, contentPath + ".json");
+    return Builder(p.file).build(p.doc);
 }
+
+}  // namespace
+
+LayoutBuild buildLayout(std::string_view text, const std::string& file) { return buildParsed(parseLayout(text, file)); }
+
+LayoutBuild buildLayoutFile(const std::string& contentPath) { return buildParsed(parseLayoutFile(contentPath)); }
 
 namespace {
 
@@ -1092,22 +1110,11 @@ std::unique_ptr<LayoutBuild> takePrebuilt(const std::string& path) {
     return b;
 }
 
-}  // namespace
-
-namespace {
-
-void startWorkers(Prebuild& p, unsigned n, const std::function<void()>& setup);
-
-// Builds queued files until the queue is empty. The setup comes first (nothing can be built
-// before it); then the next worker is started, which starts the one after it in turn, so that
-// no worker spends its start making threads while the first file waits.
-void work(Prebuild& p, unsigned n, const std::function<void()>& setup) {
-    if (setup) setup();
-    {
-        std::lock_guard l(p.mutex);
-        startWorkers(p, n, setup);
-    }
-    for (;;) {
+// Builds queued files until the queue is empty. A worker reads and parses its first file before
+// the setup, which every build waits for (registering the component types takes a cold thread half
+// a millisecond: the parse fits in it).
+void work(Prebuild& p, const std::function<void()>& setup) {
+    for (bool first = true;; first = false) {
         std::string path;
         {
             std::lock_guard l(p.mutex);
@@ -1117,7 +1124,9 @@ void work(Prebuild& p, unsigned n, const std::function<void()>& setup) {
             }
             path = p.queue[p.next++];
         }
-        auto b = std::make_unique<LayoutBuild>(buildLayoutFile(path));
+        ParsedLayout parsed = parseLayoutFile(path);
+        if (first && setup) setup();
+        auto b = std::make_unique<LayoutBuild>(buildParsed(parsed));
         std::lock_guard l(p.mutex);
         p.done[path] = std::move(b);
         p.pending.erase(path);
@@ -1125,26 +1134,31 @@ void work(Prebuild& p, unsigned n, const std::function<void()>& setup) {
     }
 }
 
-// Starts one more worker if there are fewer than `n` (and files for it); the lock is held.
-void startWorkers(Prebuild& p, unsigned n, const std::function<void()>& setup) {
-    if (p.running < n && p.running < p.queue.size() - p.next) {
-        ++p.running;
-        p.workers.push_back(threads::startAside([&p, n, setup] { work(p, n, setup); }));
-    }
-}
-
 }  // namespace
 
 void prebuildLayouts(const std::vector<std::string>& contentPaths, std::function<void()> setup, unsigned workers) {
     Prebuild& p = prebuild();
+    unsigned starting = 0;
+    {
+        std::lock_guard lock(p.mutex);
+        for (const auto& path : contentPaths)
+            if (!Resources::findTemplate(path) && !p.done.count(path) && p.pending.insert(path).second)
+                p.queue.push_back(path);
+        // A few workers: the files are independent, and the first screen waits for its own.
+        const unsigned n = workers ? workers : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+        while (p.running < n && p.running < p.queue.size() - p.next) {
+            ++p.running;
+            ++starting;
+        }
+    }
+    // Started here, not one by the other: waking a thread takes this machine a few tenths of a
+    // millisecond, and the first screens' files should not queue behind a chain of those. Started
+    // outside the lock, which the first worker wants at once; the list is only read by stop(), on
+    // this same thread.
+    std::vector<std::thread> started;
+    for (unsigned i = 0; i < starting; ++i) started.push_back(threads::startAside([&p, setup] { work(p, setup); }));
     std::lock_guard lock(p.mutex);
-    for (const auto& path : contentPaths)
-        if (!Resources::findTemplate(path) && !p.done.count(path) && p.pending.insert(path).second)
-            p.queue.push_back(path);
-    // A few workers: the files are independent, and the first screen waits for its own. Each
-    // worker starts the next, so the caller (the main thread, during start-up) starts one thread.
-    const unsigned n = workers ? workers : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    startWorkers(p, n, setup);
+    for (auto& t : started) p.workers.push_back(std::move(t));
 }
 
 void stopPrebuilding() { prebuild().stop(); }

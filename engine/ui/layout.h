@@ -48,8 +48,9 @@ void installLayoutTemplates();
 // Starts building these layout files on worker threads, in order (building touches no SDL and no
 // engine state); layoutTemplate() takes each result, waiting for it if it is under way, or builds a
 // file itself that no worker has started. May be called again to queue more. Component types must be
-// registered before a file is built: by the caller, or by `setup`, which each worker runs first
-// (so it must be safe to call from several threads and cheap after the first time). At most
+// registered before a file is built: by the caller, or by `setup`, which each worker runs before it
+// builds its first file, once it has read it (so it must be safe to call from several threads and
+// cheap after the first time). At most
 // `workers` threads build at once (0: up to four, as the processors allow).
 void prebuildLayouts(const std::vector<std::string>& contentPaths, std::function<void()> setup = {},
                      unsigned workers = 0);
