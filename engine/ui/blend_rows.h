@@ -15,11 +15,21 @@ namespace eng::ui {
 // replaces it. Pitches in bytes.
 void blendRows(const std::uint8_t* src, size_t srcPitch, std::uint8_t* dst, size_t dstPitch, int w, int h);
 
+// The `srcW` x `srcH` pixels at `src` (ARGB8888, straight alpha) scaled to `w` x `h` and blended
+// over `dst` (ARGB8888, or RGB888 when `!dstAlpha`) as SDL's blitter does in its nearest-pixel
+// mode: target column x takes source column (i / 2 + x * i) >> 16 with i = (srcW << 16) / w, rows
+// alike; each colour channel s * a / 255 + d * (255 - a) / 255, each part rounded down; the alpha
+// a + da * (255 - a) / 255, or 0 on RGB888. Sides below 32768.
+void blendScaledRows(const std::uint8_t* src, size_t srcPitch, int srcW, int srcH, std::uint8_t* dst, size_t dstPitch,
+                     int w, int h, bool dstAlpha);
+
 // Whether this SDL blends a straight-alpha ARGB8888 surface onto one of `dstFormat` exactly as
 // blendRows does, and copies one without blending byte for byte (SDL_PIXELFORMAT_ARGB8888 only):
 // a few pixels are drawn both ways, once per format. Another SDL may round otherwise; then the
 // caller leaves drawing to SDL.
 bool blendsLikeSdl(Uint32 dstFormat);
 bool copiesLikeSdl(Uint32 dstFormat);
+// Likewise for blendScaledRows, on ARGB8888 and RGB888 targets.
+bool blendsScaledLikeSdl(Uint32 dstFormat);
 
 }  // namespace eng::ui

@@ -301,6 +301,7 @@ void Renderer2D::beginFrame(const SDL_Rect* region) {
     // Asked once a frame, not at each draw.
     directBlend_ = direct_ && blendsLikeSdl(direct_->format->format);
     directCopy_ = direct_ && copiesLikeSdl(direct_->format->format);
+    directScaled_ = direct_ && blendsScaledLikeSdl(direct_->format->format);
     applyClip();
 }
 
@@ -359,6 +360,35 @@ bool Renderer2D::copyDirect(SDL_Texture* t, const SDL_Rect& sr, int x, int y, bo
         blendRows(from, static_cast<size_t>(pitch), to, static_cast<size_t>(direct_->pitch), d.w, d.h);
     SDL_UnlockTexture(t);
     ++stats.directCopies;
+    return true;
+}
+
+bool Renderer2D::blendScaledDirect(SDL_Texture* t, const SDL_Rect& sr, const SDL_Rect& d) {
+    if (!directScaled_ || taggedOpaque(t) || sr.w >= 32768 || sr.h >= 32768) return false;
+    Uint32 textureFormat = 0;
+    int access = 0, tw = 0, th = 0;
+    SDL_ScaleMode mode = SDL_ScaleModeLinear;
+    if (SDL_QueryTexture(t, &textureFormat, &access, &tw, &th) != 0 || textureFormat != SDL_PIXELFORMAT_ARGB8888 ||
+        access != SDL_TEXTUREACCESS_STREAMING || SDL_GetTextureScaleMode(t, &mode) != 0 ||
+        mode != SDL_ScaleModeNearest || sr.x < 0 || sr.y < 0 || sr.x + sr.w > tw || sr.y + sr.h > th)
+        return false;
+    // Whole only: SDL picks the source pixels of a clipped scaled copy its own way.
+    SDL_Rect inside{0, 0, direct_->w, direct_->h}, c;
+    if (effectiveClip(c) && !SDL_IntersectRect(&inside, &c, &inside)) return false;
+    SDL_Rect both;
+    if (!SDL_IntersectRect(&d, &inside, &both) || !SDL_RectEquals(&both, &d)) return false;
+    SDL_RenderFlush(r_);  // what is queued lands first
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return false;
+    const auto* from = static_cast<const std::uint8_t*>(pixels) + static_cast<ptrdiff_t>(sr.y) * pitch +
+                       static_cast<ptrdiff_t>(sr.x) * 4;
+    auto* to = static_cast<std::uint8_t*>(direct_->pixels) + static_cast<ptrdiff_t>(d.y) * direct_->pitch +
+               static_cast<ptrdiff_t>(d.x) * 4;
+    blendScaledRows(from, static_cast<size_t>(pitch), sr.w, sr.h, to, static_cast<size_t>(direct_->pitch), d.w, d.h,
+                    direct_->format->format == SDL_PIXELFORMAT_ARGB8888);
+    SDL_UnlockTexture(t);
+    ++stats.directScaled;
     return true;
 }
 
@@ -801,9 +831,12 @@ void Renderer2D::quad(SDL_Texture* t, float tw, float th, Rect src, const Affine
         flushFill();
         ++stats.quads;
         if (!oneToOne) ++stats.scaledQuads;
-        if (oneToOne && k.r == 255 && k.g == 255 && k.b == 255 && k.a == 255 &&
-            copyDirect(t, sr, static_cast<int>(x0), static_cast<int>(y0), taggedOpaque(t)))
-            return;
+        if (flip == SDL_FLIP_NONE && k.r == 255 && k.g == 255 && k.b == 255 && k.a == 255) {
+            const int x = static_cast<int>(x0), y = static_cast<int>(y0);
+            if (oneToOne ? copyDirect(t, sr, x, y, taggedOpaque(t))
+                         : blendScaledDirect(t, sr, {x, y, static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)}))
+                return;
+        }
         SDL_SetTextureColorMod(t, k.r, k.g, k.b);
         SDL_SetTextureAlphaMod(t, k.a);
         // Fully opaque pictures drawn opaque need no blending.

@@ -53,6 +53,7 @@ struct RenderStats {
     std::uint64_t paintedCopies = 0;  // procedural pictures painted at the size and colour drawn
     std::uint64_t paintedCached = 0;  // of them, kept by the last start (the start-up cache)
     std::uint64_t directCopies = 0;   // 1:1 copies written into the target's pixels here, not by SDL
+    std::uint64_t directScaled = 0;   // and scaled blends
 };
 
 class Renderer2D {
@@ -231,6 +232,9 @@ private:
     // Draws the `sr` part of a streaming ARGB8888 texture 1:1 at (x, y) on the target's pixels,
     // within the clip, blended (or copied when `opaque`) as SDL would; false if SDL must draw it.
     bool copyDirect(SDL_Texture* t, const SDL_Rect& sr, int x, int y, bool opaque);
+    // Blends the `sr` part of a streaming ARGB8888 texture that SDL would scale pixel by nearest
+    // pixel onto `d` of the target, when `d` is wholly on it and within the clip; false otherwise.
+    bool blendScaledDirect(SDL_Texture* t, const SDL_Rect& sr, const SDL_Rect& d);
     // Writes the waiting fill (coverFills), less what was drawn over it.
     void flushFill();
 
@@ -256,6 +260,7 @@ private:
     SDL_Surface* given_ = nullptr;                   // drawInto
     SDL_Surface* direct_ = nullptr;                  // this frame's target, when its pixels can be written here
     bool directBlend_ = false, directCopy_ = false;  // and whether copyDirect may blend or copy into it
+    bool directScaled_ = false;                      // and blendScaledDirect blend into it
     bool coverFills_ = false;
     struct WaitingFill {
         bool on = false;

@@ -1,10 +1,11 @@
-// A picture drawn 1:1 goes straight into the software target's pixels: the result must be SDL's,
-// pixel for pixel, for every source alpha, source value and target value.
+// A picture drawn 1:1 or scaled goes straight into the software target's pixels: the result must be
+// SDL's, pixel for pixel, for every source alpha, source value and target value.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/assets/texture.h"
@@ -56,6 +57,80 @@ TEST(BlendRows, IsSdlsBlendForEveryAlphaSourceAndTarget) {
     EXPECT_FALSE(blendsLikeSdl(SDL_PIXELFORMAT_ABGR8888));
 }
 
+// Scaled, as SDL's blitter scales in its nearest-pixel mode. Every (alpha, source byte, target
+// byte) once, through a picture stretched to twice its height; then which source pixel each target
+// pixel takes, for sizes up and down that divide unevenly.
+TEST(BlendRows, IsSdlsScaledBlendForEveryAlphaSourceAndTargetAndEverySize) {
+    constexpr int kSide = 4096;
+    for (Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888}) {
+        SCOPED_TRACE(SDL_GetPixelFormatName(format));
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide / 2, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* sdl = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, format);
+        ASSERT_TRUE(src && sdl);
+        auto* s = static_cast<std::uint32_t*>(src->pixels);
+        auto* d = static_cast<std::uint32_t*>(sdl->pixels);
+        // Target row y takes source row y / 2: the source depends on (x, y / 256), the target on y % 256.
+        for (std::uint32_t y = 0; y < kSide; ++y)
+            for (std::uint32_t x = 0; x < kSide; ++x) {
+                const std::uint32_t a = x >> 4, v = (x & 15) << 4 | y >> 8, t = y & 255,
+                                    ta = (t * 7 + a * 13 + v) & 255;
+                if (y % 2 == 0) s[y / 2 * kSide + x] = a << 24 | v << 16 | ((v + 85) & 255) << 8 | ((v + 170) & 255);
+                d[y * kSide + x] = ta << 24 | t << 16 | ((t + 85) & 255) << 8 | ((t + 170) & 255);
+            }
+        std::vector<std::uint32_t> ours(d, d + std::size_t{kSide} * kSide);
+        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+        ASSERT_EQ(SDL_BlitScaled(src, nullptr, sdl, nullptr), 0) << SDL_GetError();
+        const bool alpha = format == SDL_PIXELFORMAT_ARGB8888;
+        blendScaledRows(static_cast<const std::uint8_t*>(src->pixels), kSide * 4, kSide, kSide / 2,
+                        reinterpret_cast<std::uint8_t*>(ours.data()), kSide * 4, kSide, kSide, alpha);
+        size_t wrong = 0, first = 0;
+        for (size_t i = 0; i < ours.size(); ++i)
+            if (ours[i] != d[i] && wrong++ == 0) first = i;
+        EXPECT_EQ(wrong, 0u) << "the first at " << first << ": SDL " << std::hex << d[first] << ", here "
+                             << ours[first];
+        SDL_FreeSurface(src);
+        SDL_FreeSurface(sdl);
+
+        struct Size {
+            int srcW, srcH, w, h;
+        };
+        for (Size z : {Size{370, 94, 328, 84},
+                       {37, 23, 50, 31},
+                       {7, 3, 2, 1},
+                       {1, 1, 9, 4},
+                       {128, 128, 65, 65},
+                       {130, 130, 65, 65},
+                       {3, 200, 301, 3},
+                       {511, 257, 1023, 129}}) {
+            SCOPED_TRACE(testing::Message() << z.srcW << "x" << z.srcH << " to " << z.w << "x" << z.h);
+            SDL_Surface* from = SDL_CreateRGBSurfaceWithFormat(0, z.srcW, z.srcH, 32, SDL_PIXELFORMAT_ARGB8888);
+            SDL_Surface* to = SDL_CreateRGBSurfaceWithFormat(0, z.w, z.h, 32, format);
+            ASSERT_TRUE(from && to);
+            std::uint32_t x = 2463534242u;
+            auto next = [&x] {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                return x;
+            };
+            for (int i = 0; i < z.srcW * z.srcH; ++i) static_cast<std::uint32_t*>(from->pixels)[i] = next();
+            for (int i = 0; i < z.w * z.h; ++i) static_cast<std::uint32_t*>(to->pixels)[i] = next();
+            std::vector<std::uint32_t> here(static_cast<std::uint32_t*>(to->pixels),
+                                            static_cast<std::uint32_t*>(to->pixels) + z.w * z.h);
+            SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_BLEND);
+            ASSERT_EQ(SDL_BlitScaled(from, nullptr, to, nullptr), 0) << SDL_GetError();
+            blendScaledRows(static_cast<const std::uint8_t*>(from->pixels), static_cast<size_t>(from->pitch), z.srcW,
+                            z.srcH, reinterpret_cast<std::uint8_t*>(here.data()), static_cast<size_t>(z.w) * 4, z.w,
+                            z.h, alpha);
+            EXPECT_TRUE(std::memcmp(here.data(), to->pixels, here.size() * 4) == 0);
+            SDL_FreeSurface(from);
+            SDL_FreeSurface(to);
+        }
+        EXPECT_TRUE(blendsScaledLikeSdl(format));
+    }
+    EXPECT_FALSE(blendsScaledLikeSdl(SDL_PIXELFORMAT_ABGR8888));
+}
+
 // Through the renderer: the same frame written straight into the target (drawInto) and drawn by
 // SDL (no target given), with a clip, a redrawn region and pictures partly off the target.
 TEST(BlendRows, TheRendererDrawsWhatSdlDraws) {
@@ -85,7 +160,7 @@ TEST(BlendRows, TheRendererDrawsWhatSdlDraws) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::uint64_t directCopies = 0;
+        std::uint64_t directCopies = 0, directScaled = 0;
         auto frame = [&](bool direct) {
             uitest::SoftwareTarget target(120, 100);
             Renderer2D r(target.renderer);
@@ -106,14 +181,26 @@ TEST(BlendRows, TheRendererDrawsWhatSdlDraws) {
             // A part of the picture only.
             r.drawTexture(*soft, Rect{7, 4, 20, 10}, Affine{1, 0, 0, -1, 0, 100}, LocalRect{60, 50, 20, 10},
                           Color::white());
+            // Scaled up and down (both blended here when whole on the target and within the clip), across
+            // the right edge (left to SDL), and a part of the picture scaled.
+            for (auto [x, y, w, h] :
+                 {std::tuple{22.f, 41.f, 50.f, 31.f}, {61.f, 9.f, 25.f, 15.f}, {104.f, 60.f, 30.f, 30.f}})
+                r.drawTexture(*soft, Rect{0, 0, 37, 23}, Affine{1, 0, 0, -1, 0, 100}, LocalRect{x, 100 - y - h, w, h},
+                              Color::white());
+            r.drawTexture(*soft, Rect{3, 2, 30, 17}, Affine{1, 0, 0, -1, 0, 100}, LocalRect{8, 60, 41, 22},
+                          Color::white());
             r.beginFrame();
             directCopies += r.stats.directCopies;
+            directScaled += r.stats.directScaled;
             const auto* p = static_cast<const char*>(target.surface->pixels);
             return std::string(p, p + static_cast<size_t>(target.surface->pitch) * target.surface->h);
         };
         EXPECT_TRUE(frame(true) == frame(false));
         if (c.clip.w == 0 || c.region.w == 0) {
             EXPECT_GT(directCopies, 0u) << "nothing was written here";
+        }
+        if (c.clip.w == 0 && c.region.w == 0) {
+            EXPECT_GT(directScaled, 0u) << "nothing scaled was written here";
         }
     }
 }
