@@ -29,6 +29,7 @@
 #include "engine/ui/layout.h"
 #include "engine/ui/theme.h"
 #include "engine/ui/ui.h"
+#include "levels/episode_levels_list.h"
 #include "levels/level_reader.h"
 #include "levels/profile_manager.h"
 #include "localization/localization_manager.h"
@@ -399,6 +400,7 @@ void registerGame() {
                 CrosspromoAsset::Load();
             }
             LevelInfo::Load(1);
+            EpisodeLevelsList::Load();  // the home screen's level line reads it
         });
     };
     hooks.firstFrameShown = [] { prebuildLayouts(laterLayoutFiles()); };
