@@ -59,31 +59,36 @@ void blendRow(const std::uint32_t* s, std::uint32_t* d, int n) {
     for (; i < n; ++i) d[i] = blendPixel(s[i], d[i]);
 }
 
-// The scaling blitter's blend: exact divisions by 255, and the premultiplied source added whole.
+// The scaling blitter's blend: the tint first (each channel c * m / 255, the alpha too), then the
+// premultiplied source added whole; every division by 255 exact and rounded down.
 inline std::uint32_t div255(std::uint32_t v) { return v / 255; }
-inline std::uint32_t blendScaledPixel(std::uint32_t s, std::uint32_t d, std::uint32_t alphaMask) {
-    const std::uint32_t a = s >> 24, na = 255 - a;
+inline std::uint32_t blendScaledPixel(std::uint32_t s, std::uint32_t d, std::uint32_t tint, std::uint32_t alphaMask) {
+    const std::uint32_t a = div255((s >> 24) * (tint >> 24)), na = 255 - a;
     std::uint32_t out = (a + div255((d >> 24) * na)) << 24;
-    for (int shift = 0; shift < 24; shift += 8)
-        out |= (div255(((s >> shift) & 255) * a) + div255(((d >> shift) & 255) * na)) << shift;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const std::uint32_t c = div255(((s >> shift) & 255) * ((tint >> shift) & 255));
+        out |= (div255(c * a) + div255(((d >> shift) & 255) * na)) << shift;
+    }
     return out & alphaMask;
 }
 
-void blendScaledRow(const std::uint32_t* s, std::uint32_t* d, int n, std::uint32_t alphaMask) {
+void blendScaledRow(const std::uint32_t* s, std::uint32_t* d, int n, std::uint32_t tint, std::uint32_t alphaMask) {
     int i = 0;
 #if defined(__SSE2__)
     // Four pixels at a time in 16-bit lanes; v / 255 is (v * 0x8081) >> 23 for every 16-bit v. The
-    // alpha lane's source takes 255, so that it comes out as a.
+    // tinted source's alpha lane takes 255 for the premultiplying, so that it comes out as a.
     const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), magic = _mm_set1_epi16(-32639);  // 0x8081
     const __m128i alphaLane = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
     const __m128i keep = _mm_set1_epi32(static_cast<int>(alphaMask));
+    const __m128i tint16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(tint)), zero);
     auto div = [&](__m128i v) { return _mm_srli_epi16(_mm_mulhi_epu16(v, magic), 7); };
     for (; i + 4 <= n; i += 4) {
         const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
         auto half = [&](__m128i s16, __m128i d16) {
-            const __m128i a16 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
-            return _mm_add_epi16(div(_mm_mullo_epi16(_mm_or_si128(s16, alphaLane), a16)),
+            const __m128i t16 = div(_mm_mullo_epi16(s16, tint16));
+            const __m128i a16 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(t16, 0xFF), 0xFF);
+            return _mm_add_epi16(div(_mm_mullo_epi16(_mm_or_si128(t16, alphaLane), a16)),
                                  div(_mm_mullo_epi16(d16, _mm_sub_epi16(c255, a16))));
         };
         const __m128i r = _mm_packus_epi16(half(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero)),
@@ -91,7 +96,7 @@ void blendScaledRow(const std::uint32_t* s, std::uint32_t* d, int n, std::uint32
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_and_si128(r, keep));
     }
 #endif
-    for (; i < n; ++i) d[i] = blendScaledPixel(s[i], d[i], alphaMask);
+    for (; i < n; ++i) d[i] = blendScaledPixel(s[i], d[i], tint, alphaMask);
 }
 
 // A few pixels, drawn by SDL and here: every alpha class and values spread over the bytes.
@@ -137,23 +142,28 @@ bool sdlDrawsLikeThis(Uint32 dstFormat, Way way) {
     return same;
 }
 
-// The probe's pixels scaled up across and down along, by SDL and here.
+// The probe's pixels scaled up across and down along, by SDL and here, untinted (SDL has a
+// blitter of its own for that) and tinted.
 bool sdlScalesLikeThis(Uint32 dstFormat) {
     constexpr int kSrcW = 8, kSrcH = Probe::kPixels / kSrcW, kW = 12, kH = 5;
     static_assert(kW * kH <= Probe::kPixels);
-    Probe p;
-    std::array<std::uint32_t, Probe::kPixels> ours = p.dst;
-    blendScaledRows(reinterpret_cast<const std::uint8_t*>(p.src.data()), kSrcW * 4, kSrcW, kSrcH,
-                    reinterpret_cast<std::uint8_t*>(ours.data()), kW * 4, kW, kH,
-                    dstFormat == SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* s =
-        SDL_CreateRGBSurfaceWithFormatFrom(p.src.data(), kSrcW, kSrcH, 32, kSrcW * 4, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* d = SDL_CreateRGBSurfaceWithFormatFrom(p.dst.data(), kW, kH, 32, kW * 4, dstFormat);
-    bool same = s && d && SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND) == 0 &&
-                SDL_BlitScaled(s, nullptr, d, nullptr) == 0 && p.dst == ours;
-    SDL_FreeSurface(s);
-    SDL_FreeSurface(d);
-    return same;
+    for (SDL_Color tint : {SDL_Color{255, 255, 255, 255}, SDL_Color{40, 152, 201, 177}}) {
+        Probe p;
+        std::array<std::uint32_t, Probe::kPixels> ours = p.dst;
+        blendScaledRows(reinterpret_cast<const std::uint8_t*>(p.src.data()), kSrcW * 4, kSrcW, kSrcH,
+                        reinterpret_cast<std::uint8_t*>(ours.data()), kW * 4, kW, kH, tint,
+                        dstFormat == SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* s =
+            SDL_CreateRGBSurfaceWithFormatFrom(p.src.data(), kSrcW, kSrcH, 32, kSrcW * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* d = SDL_CreateRGBSurfaceWithFormatFrom(p.dst.data(), kW, kH, 32, kW * 4, dstFormat);
+        bool same = s && d && SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND) == 0 &&
+                    SDL_SetSurfaceColorMod(s, tint.r, tint.g, tint.b) == 0 && SDL_SetSurfaceAlphaMod(s, tint.a) == 0 &&
+                    SDL_BlitScaled(s, nullptr, d, nullptr) == 0 && p.dst == ours;
+        SDL_FreeSurface(s);
+        SDL_FreeSurface(d);
+        if (!same) return false;
+    }
+    return true;
 }
 
 // Asked once per format; the answers do not change while the process runs.
@@ -182,17 +192,20 @@ void blendRows(const std::uint8_t* src, size_t srcPitch, std::uint8_t* dst, size
 }
 
 void blendScaledRows(const std::uint8_t* src, size_t srcPitch, int srcW, int srcH, std::uint8_t* dst, size_t dstPitch,
-                     int w, int h, bool dstAlpha) {
+                     int w, int h, SDL_Color tint, bool dstAlpha) {
     if (w <= 0 || h <= 0 || srcW <= 0 || srcH <= 0) return;
     const std::uint32_t incX = (static_cast<std::uint32_t>(srcW) << 16) / static_cast<std::uint32_t>(w);
     const std::uint32_t incY = (static_cast<std::uint32_t>(srcH) << 16) / static_cast<std::uint32_t>(h);
+    const std::uint32_t packed =
+        std::uint32_t{tint.a} << 24 | std::uint32_t{tint.r} << 16 | std::uint32_t{tint.g} << 8 | tint.b;
     std::vector<std::uint32_t> row(static_cast<size_t>(w));
     std::vector<int> column(static_cast<size_t>(w));
     for (int x = 0; x < w; ++x) column[static_cast<size_t>(x)] = static_cast<int>((incX / 2 + incX * x) >> 16);
     for (int y = 0; y < h; ++y, dst += dstPitch) {
         const auto* from = reinterpret_cast<const std::uint32_t*>(src + ((incY / 2 + incY * y) >> 16) * srcPitch);
         for (int x = 0; x < w; ++x) row[static_cast<size_t>(x)] = from[column[static_cast<size_t>(x)]];
-        blendScaledRow(row.data(), reinterpret_cast<std::uint32_t*>(dst), w, dstAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu);
+        blendScaledRow(row.data(), reinterpret_cast<std::uint32_t*>(dst), w, packed,
+                       dstAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu);
     }
 }
 

@@ -15,13 +15,14 @@ namespace eng::ui {
 // replaces it. Pitches in bytes.
 void blendRows(const std::uint8_t* src, size_t srcPitch, std::uint8_t* dst, size_t dstPitch, int w, int h);
 
-// The `srcW` x `srcH` pixels at `src` (ARGB8888, straight alpha) scaled to `w` x `h` and blended
-// over `dst` (ARGB8888, or RGB888 when `!dstAlpha`) as SDL's blitter does in its nearest-pixel
-// mode: target column x takes source column (i / 2 + x * i) >> 16 with i = (srcW << 16) / w, rows
-// alike; each colour channel s * a / 255 + d * (255 - a) / 255, each part rounded down; the alpha
-// a + da * (255 - a) / 255, or 0 on RGB888. Sides below 32768.
+// The `srcW` x `srcH` pixels at `src` (ARGB8888, straight alpha) scaled to `w` x `h`, tinted and
+// blended over `dst` (ARGB8888, or RGB888 when `!dstAlpha`) as SDL's blitter does in its
+// nearest-pixel mode: target column x takes source column (i / 2 + x * i) >> 16 with
+// i = (srcW << 16) / w, rows alike; the tint multiplies each channel and the alpha (c * m / 255);
+// then each colour channel is s * a / 255 + d * (255 - a) / 255, the alpha a + da * (255 - a) / 255
+// (0 on RGB888), every division rounded down. Sides below 32768.
 void blendScaledRows(const std::uint8_t* src, size_t srcPitch, int srcW, int srcH, std::uint8_t* dst, size_t dstPitch,
-                     int w, int h, bool dstAlpha);
+                     int w, int h, SDL_Color tint, bool dstAlpha);
 
 // Whether this SDL blends a straight-alpha ARGB8888 surface onto one of `dstFormat` exactly as
 // blendRows does, and copies one without blending byte for byte (SDL_PIXELFORMAT_ARGB8888 only):

@@ -363,8 +363,9 @@ bool Renderer2D::copyDirect(SDL_Texture* t, const SDL_Rect& sr, int x, int y, bo
     return true;
 }
 
-bool Renderer2D::blendScaledDirect(SDL_Texture* t, const SDL_Rect& sr, const SDL_Rect& d) {
-    if (!directScaled_ || taggedOpaque(t) || sr.w >= 32768 || sr.h >= 32768) return false;
+bool Renderer2D::blendScaledDirect(SDL_Texture* t, const SDL_Rect& sr, const SDL_Rect& d, SDL_Color tint) {
+    // An opaque picture drawn opaque is copied, not blended: left to SDL.
+    if (!directScaled_ || (tint.a == 255 && taggedOpaque(t)) || sr.w >= 32768 || sr.h >= 32768) return false;
     Uint32 textureFormat = 0;
     int access = 0, tw = 0, th = 0;
     SDL_ScaleMode mode = SDL_ScaleModeLinear;
@@ -386,7 +387,7 @@ bool Renderer2D::blendScaledDirect(SDL_Texture* t, const SDL_Rect& sr, const SDL
     auto* to = static_cast<std::uint8_t*>(direct_->pixels) + static_cast<ptrdiff_t>(d.y) * direct_->pitch +
                static_cast<ptrdiff_t>(d.x) * 4;
     blendScaledRows(from, static_cast<size_t>(pitch), sr.w, sr.h, to, static_cast<size_t>(direct_->pitch), d.w, d.h,
-                    direct_->format->format == SDL_PIXELFORMAT_ARGB8888);
+                    tint, direct_->format->format == SDL_PIXELFORMAT_ARGB8888);
     SDL_UnlockTexture(t);
     ++stats.directScaled;
     return true;
@@ -831,12 +832,13 @@ void Renderer2D::quad(SDL_Texture* t, float tw, float th, Rect src, const Affine
         flushFill();
         ++stats.quads;
         if (!oneToOne) ++stats.scaledQuads;
-        if (flip == SDL_FLIP_NONE && k.r == 255 && k.g == 255 && k.b == 255 && k.a == 255) {
-            const int x = static_cast<int>(x0), y = static_cast<int>(y0);
-            if (oneToOne ? copyDirect(t, sr, x, y, taggedOpaque(t))
-                         : blendScaledDirect(t, sr, {x, y, static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)}))
-                return;
-        }
+        const int x = static_cast<int>(x0), y = static_cast<int>(y0);
+        if (oneToOne && k.r == 255 && k.g == 255 && k.b == 255 && k.a == 255 &&
+            copyDirect(t, sr, x, y, taggedOpaque(t)))
+            return;
+        if (flip == SDL_FLIP_NONE && !oneToOne &&
+            blendScaledDirect(t, sr, {x, y, static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)}, k))
+            return;
         SDL_SetTextureColorMod(t, k.r, k.g, k.b);
         SDL_SetTextureAlphaMod(t, k.a);
         // Fully opaque pictures drawn opaque need no blending.

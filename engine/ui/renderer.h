@@ -233,8 +233,9 @@ private:
     // within the clip, blended (or copied when `opaque`) as SDL would; false if SDL must draw it.
     bool copyDirect(SDL_Texture* t, const SDL_Rect& sr, int x, int y, bool opaque);
     // Blends the `sr` part of a streaming ARGB8888 texture that SDL would scale pixel by nearest
-    // pixel onto `d` of the target, when `d` is wholly on it and within the clip; false otherwise.
-    bool blendScaledDirect(SDL_Texture* t, const SDL_Rect& sr, const SDL_Rect& d);
+    // pixel, tinted, onto `d` of the target, when `d` is wholly on it and within the clip; false
+    // otherwise.
+    bool blendScaledDirect(SDL_Texture* t, const SDL_Rect& sr, const SDL_Rect& d, SDL_Color tint);
     // Writes the waiting fill (coverFills), less what was drawn over it.
     void flushFill();
 

@@ -57,13 +57,19 @@ TEST(BlendRows, IsSdlsBlendForEveryAlphaSourceAndTarget) {
     EXPECT_FALSE(blendsLikeSdl(SDL_PIXELFORMAT_ABGR8888));
 }
 
-// Scaled, as SDL's blitter scales in its nearest-pixel mode. Every (alpha, source byte, target
-// byte) once, through a picture stretched to twice its height; then which source pixel each target
-// pixel takes, for sizes up and down that divide unevenly.
+// Scaled and tinted, as SDL's blitter scales in its nearest-pixel mode. Every (alpha, source byte,
+// target byte) once, through a picture stretched to twice its height, untinted (SDL has a blitter of
+// its own for that), tinted and faded; then which source pixel each target pixel takes, for sizes up
+// and down that divide unevenly.
 TEST(BlendRows, IsSdlsScaledBlendForEveryAlphaSourceAndTargetAndEverySize) {
     constexpr int kSide = 4096;
-    for (Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888}) {
-        SCOPED_TRACE(SDL_GetPixelFormatName(format));
+    const SDL_Color white{255, 255, 255, 255};
+    for (auto [format, tint] : {std::pair{SDL_PIXELFORMAT_ARGB8888, white},
+                                {SDL_PIXELFORMAT_RGB888, white},
+                                {SDL_PIXELFORMAT_ARGB8888, SDL_Color{40, 52, 90, 255}},
+                                {SDL_PIXELFORMAT_RGB888, SDL_Color{200, 17, 3, 128}}}) {
+        SCOPED_TRACE(testing::Message() << SDL_GetPixelFormatName(format) << " tint " << int(tint.r) << " "
+                                        << int(tint.g) << " " << int(tint.b) << " " << int(tint.a));
         SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide / 2, 32, SDL_PIXELFORMAT_ARGB8888);
         SDL_Surface* sdl = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, format);
         ASSERT_TRUE(src && sdl);
@@ -79,10 +85,12 @@ TEST(BlendRows, IsSdlsScaledBlendForEveryAlphaSourceAndTargetAndEverySize) {
             }
         std::vector<std::uint32_t> ours(d, d + std::size_t{kSide} * kSide);
         SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceColorMod(src, tint.r, tint.g, tint.b);
+        SDL_SetSurfaceAlphaMod(src, tint.a);
         ASSERT_EQ(SDL_BlitScaled(src, nullptr, sdl, nullptr), 0) << SDL_GetError();
         const bool alpha = format == SDL_PIXELFORMAT_ARGB8888;
         blendScaledRows(static_cast<const std::uint8_t*>(src->pixels), kSide * 4, kSide, kSide / 2,
-                        reinterpret_cast<std::uint8_t*>(ours.data()), kSide * 4, kSide, kSide, alpha);
+                        reinterpret_cast<std::uint8_t*>(ours.data()), kSide * 4, kSide, kSide, tint, alpha);
         size_t wrong = 0, first = 0;
         for (size_t i = 0; i < ours.size(); ++i)
             if (ours[i] != d[i] && wrong++ == 0) first = i;
@@ -118,10 +126,12 @@ TEST(BlendRows, IsSdlsScaledBlendForEveryAlphaSourceAndTargetAndEverySize) {
             std::vector<std::uint32_t> here(static_cast<std::uint32_t*>(to->pixels),
                                             static_cast<std::uint32_t*>(to->pixels) + z.w * z.h);
             SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_BLEND);
+            SDL_SetSurfaceColorMod(from, tint.r, tint.g, tint.b);
+            SDL_SetSurfaceAlphaMod(from, tint.a);
             ASSERT_EQ(SDL_BlitScaled(from, nullptr, to, nullptr), 0) << SDL_GetError();
             blendScaledRows(static_cast<const std::uint8_t*>(from->pixels), static_cast<size_t>(from->pitch), z.srcW,
                             z.srcH, reinterpret_cast<std::uint8_t*>(here.data()), static_cast<size_t>(z.w) * 4, z.w,
-                            z.h, alpha);
+                            z.h, tint, alpha);
             EXPECT_TRUE(std::memcmp(here.data(), to->pixels, here.size() * 4) == 0);
             SDL_FreeSurface(from);
             SDL_FreeSurface(to);
@@ -189,6 +199,11 @@ TEST(BlendRows, TheRendererDrawsWhatSdlDraws) {
                               Color::white());
             r.drawTexture(*soft, Rect{3, 2, 30, 17}, Affine{1, 0, 0, -1, 0, 100}, LocalRect{8, 60, 41, 22},
                           Color::white());
+            // Tinted and faded, and an opaque picture faded (blended then, not copied).
+            r.drawTexture(*soft, Rect{0, 0, 37, 23}, Affine{1, 0, 0, -1, 0, 100}, LocalRect{70, 20, 18, 12},
+                          Color::rgba8(40, 52, 90, 200));
+            r.drawTexture(*solid, Rect{0, 0, 20, 30}, Affine{1, 0, 0, -1, 0, 100}, LocalRect{30, 10, 33, 41},
+                          Color::rgba8(255, 255, 255, 120));
             r.beginFrame();
             directCopies += r.stats.directCopies;
             directScaled += r.stats.directScaled;
