@@ -248,13 +248,19 @@ bool buildGameScene(Engine& e, const Options& options) {
     // notice covering it: those are built now, the others once that frame is on screen (see
     // completeGameScene), in their places between these. A first run's home screen is one of the
     // others: its layout, the largest, is then off the path to that frame.
-    if (FirstStart::PolicyAccepted()) ui->homeScreen = buildHomeScreen(canvasObj);
+    // A returning player's home screen may still be on its worker: the screens over it are made
+    // meanwhile, and it goes in below them.
+    const bool accepted = FirstStart::PolicyAccepted();
+    const bool homeLater = accepted && !layoutTemplateReady(kHomeLayout);
+    if (accepted && !homeLater) ui->homeScreen = buildHomeScreen(canvasObj);
     auto privacyAccepted = std::make_shared<com::Tarvix::GameEvents::GameEvent>("PrivacyAccepted");
     Object* forcedPrivacy = buildForcedPrivacyScreen(canvasObj, privacyAccepted);
     // One list for the more-games screen and the start-up that overwrites it from remote data.
     auto crosspromo = CrosspromoAsset::Load();
     buildFadeOverlay(canvasObj);
     instantiateLayout("Prefabs/UIScreens/NoticeBanner", canvasObj);  // saved-game notices, over every screen
+    if (homeLater && (ui->homeScreen = buildHomeScreen(canvasObj)) && forcedPrivacy)
+        ui->homeScreen->setSiblingIndex(forcedPrivacy->siblingIndex());
     buildPlatformServices(services, options, privacyAccepted);
     services->setActive(true);
 
@@ -326,7 +332,7 @@ const std::vector<std::string>& sceneLayoutFiles() {
     static const std::vector<std::string> paths = {
         // The first frame's (the privacy notice alone on a first run)
         "Prefabs/UIScreens/ForcedPrivacyPolicy",
-        "Prefabs/UIScreens/HomeScreen",
+        kHomeLayout,
         "Prefabs/UIScreens/FadeOverlay",
         "Prefabs/UIScreens/NoticeBanner",
         // and the rest of the scene's, built once that frame is shown

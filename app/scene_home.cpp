@@ -8,7 +8,7 @@ namespace ws::app {
 
 eng::Object* buildHomeScreen(eng::Object* canvas) {
     registerLayoutTypes();
-    return eng::ui::instantiateLayout("Prefabs/UIScreens/HomeScreen", canvas);
+    return eng::ui::instantiateLayout(kHomeLayout, canvas);
 }
 
 void buildEpisodeScreens(eng::Object* canvas, UIController& ui) {

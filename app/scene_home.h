@@ -8,6 +8,8 @@ class UIController;
 
 namespace ws::app {
 
+inline constexpr const char* kHomeLayout = "Prefabs/UIScreens/HomeScreen";
+
 eng::Object* buildHomeScreen(eng::Object* canvas);
 // The episode list and the level list, both hidden, registered with the screen controller.
 void buildEpisodeScreens(eng::Object* canvas, UIController& ui);
