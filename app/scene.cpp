@@ -1,11 +1,18 @@
 #include "app/scene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/cli.h"
 #include "app/layout_types.h"
@@ -173,9 +180,43 @@ private:
 
 namespace {
 
+// Reads for the scene, done in order by the thread ahead. The main thread, when it gets to them
+// first, takes those not begun yet rather than wait for that thread to reach them.
+class SceneReads {
+public:
+    explicit SceneReads(std::vector<std::function<void()>> reads) : reads_(std::move(reads)) {}
+    // Does the reads no thread has begun.
+    void run() {
+        for (size_t i; (i = next_.fetch_add(1)) < reads_.size();) {
+            struct Done {  // also when a read throws: the scene then reads it itself
+                SceneReads& r;
+                ~Done() {
+                    std::lock_guard lock(r.mutex_);
+                    if (++r.finished_ == r.reads_.size()) r.allDone_.notify_all();
+                }
+            } done{*this};
+            reads_[i]();
+        }
+    }
+    // Helps, then waits for the reads another thread is still doing.
+    void finish() {
+        run();
+        std::unique_lock lock(mutex_);
+        allDone_.wait(lock, [&] { return finished_ == reads_.size(); });
+    }
+
+private:
+    std::vector<std::function<void()>> reads_;
+    std::atomic<size_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable allDone_;
+    size_t finished_ = 0;
+};
+
 // What the game's preparation reads ahead for the scene (see registerGame).
 struct AheadOfScene {
-    std::shared_future<void> services, levels;
+    std::shared_ptr<SceneReads> services;
+    std::shared_future<void> levels;
 };
 AheadOfScene& aheadOfScene() {
     static AheadOfScene a;
@@ -210,7 +251,7 @@ bool buildGameScene(Engine& e, const Options& options) {
     bg->rect.stretch();
     bg->addComponent<Image>()->setColor(Theme::current().paletteColor("background"));
 
-    if (aheadOfScene().services.valid()) aheadOfScene().services.wait();
+    if (aheadOfScene().services) aheadOfScene().services->finish();
     // Services, in the order their creation steps depend on each other: the language first (the
     // progress keys carry its code), then the profile, the controller and the rest.
     Object* services = e.createObject("Services");
@@ -390,21 +431,17 @@ void registerGame() {
         // thread makes the frame; buildGameScene waits for each just before it reads it.
         // One thread for both (a thread's start costs the main thread too): the services' data
         // first, which the scene needs first, then the levels list.
-        auto servicesRead = std::make_shared<std::promise<void>>();
-        aheadOfScene().services = servicesRead->get_future().share();
-        aheadOfScene().levels = eng::ahead::start([servicesRead] {
-            {
-                struct Told {
-                    std::promise<void>& p;
-                    ~Told() { p.set_value(); }  // also when a read fails: the scene then reads it itself
-                } told{*servicesRead};
-                (void)Theme::current();  // while the layout workers register the component types
-                LocalizationInfo::Load();
-                AudioController::preloadDefaultClips();
-                BGMusic::preloadDefaultClips();
-                Resources::loadAudioClip(kBackSound);
-                CrosspromoAsset::Load();
-            }
+        auto services = std::make_shared<SceneReads>(std::vector<std::function<void()>>{
+            [] { (void)Theme::current(); },  // while the layout workers register the component types
+            [] { LocalizationInfo::Load(); },
+            [] { AudioController::preloadDefaultClips(); },
+            [] { BGMusic::preloadDefaultClips(); },
+            [] { Resources::loadAudioClip(kBackSound); },
+            [] { CrosspromoAsset::Load(); },
+        });
+        aheadOfScene().services = services;
+        aheadOfScene().levels = eng::ahead::start([services] {
+            services->run();
             LevelInfo::Load(1);
             EpisodeLevelsList::Load();  // the home screen's level line reads it
         });
