@@ -188,14 +188,14 @@ public:
     // Does the reads no thread has begun.
     void run() {
         for (size_t i; (i = next_.fetch_add(1)) < reads_.size();) {
-            struct Done {  // also when a read throws: the scene then reads it itself
-                SceneReads& r;
-                ~Done() {
-                    std::lock_guard lock(r.mutex_);
-                    if (++r.finished_ == r.reads_.size()) r.allDone_.notify_all();
-                }
-            } done{*this};
-            reads_[i]();
+            // Each read only fills the resource cache: one that fails leaves the scene to read that
+            // file itself, and meet the failure there, whichever thread it was on.
+            try {
+                reads_[i]();
+            } catch (...) {
+            }
+            std::lock_guard lock(mutex_);
+            if (++finished_ == reads_.size()) allDone_.notify_all();
         }
     }
     // Helps, then waits for the reads another thread is still doing.
