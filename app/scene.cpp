@@ -300,8 +300,10 @@ bool buildGameScene(Engine& e, const Options& options) {
     auto crosspromo = CrosspromoAsset::Load();
     buildFadeOverlay(canvasObj);
     instantiateLayout("Prefabs/UIScreens/NoticeBanner", canvasObj);  // saved-game notices, over every screen
-    if (homeLater && (ui->homeScreen = buildHomeScreen(canvasObj)) && forcedPrivacy)
-        ui->homeScreen->setSiblingIndex(forcedPrivacy->siblingIndex());
+    if (homeLater) {
+        ui->homeScreen = buildHomeScreen(canvasObj);
+        if (ui->homeScreen && forcedPrivacy) ui->homeScreen->setSiblingIndex(forcedPrivacy->siblingIndex());
+    }
     buildPlatformServices(services, options, privacyAccepted);
     services->setActive(true);
 

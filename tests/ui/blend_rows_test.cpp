@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -114,13 +115,7 @@ TEST(BlendRows, IsSdlsScaledBlendForEveryAlphaSourceAndTargetAndEverySize) {
             SDL_Surface* from = SDL_CreateRGBSurfaceWithFormat(0, z.srcW, z.srcH, 32, SDL_PIXELFORMAT_ARGB8888);
             SDL_Surface* to = SDL_CreateRGBSurfaceWithFormat(0, z.w, z.h, 32, format);
             ASSERT_TRUE(from && to);
-            std::uint32_t x = 2463534242u;
-            auto next = [&x] {
-                x ^= x << 13;
-                x ^= x >> 17;
-                x ^= x << 5;
-                return x;
-            };
+            std::mt19937 next(static_cast<unsigned>(z.w * 7919 + z.srcW));
             for (int i = 0; i < z.srcW * z.srcH; ++i) static_cast<std::uint32_t*>(from->pixels)[i] = next();
             for (int i = 0; i < z.w * z.h; ++i) static_cast<std::uint32_t*>(to->pixels)[i] = next();
             std::vector<std::uint32_t> here(static_cast<std::uint32_t*>(to->pixels),
