@@ -1,16 +1,13 @@
 #include "app/scene.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -180,42 +177,9 @@ private:
 
 namespace {
 
-// Reads for the scene, done in order by the thread ahead. The main thread, when it gets to them
-// first, takes those not begun yet rather than wait for that thread to reach them.
-class SceneReads {
-public:
-    explicit SceneReads(std::vector<std::function<void()>> reads) : reads_(std::move(reads)) {}
-    // Does the reads no thread has begun.
-    void run() {
-        for (size_t i; (i = next_.fetch_add(1)) < reads_.size();) {
-            // Each read only fills the resource cache: one that fails leaves the scene to read that
-            // file itself, and meet the failure there, whichever thread it was on.
-            try {
-                reads_[i]();
-            } catch (...) {
-            }
-            std::lock_guard lock(mutex_);
-            if (++finished_ == reads_.size()) allDone_.notify_all();
-        }
-    }
-    // Helps, then waits for the reads another thread is still doing.
-    void finish() {
-        run();
-        std::unique_lock lock(mutex_);
-        allDone_.wait(lock, [&] { return finished_ == reads_.size(); });
-    }
-
-private:
-    std::vector<std::function<void()>> reads_;
-    std::atomic<size_t> next_{0};
-    std::mutex mutex_;
-    std::condition_variable allDone_;
-    size_t finished_ = 0;
-};
-
 // What the game's preparation reads ahead for the scene (see registerGame).
 struct AheadOfScene {
-    std::shared_ptr<SceneReads> services;
+    std::shared_ptr<eng::ahead::Steps> services;  // the main thread helps with these
     std::shared_future<void> levels;
 };
 AheadOfScene& aheadOfScene() {
@@ -433,7 +397,7 @@ void registerGame() {
         // thread makes the frame; buildGameScene waits for each just before it reads it.
         // One thread for both (a thread's start costs the main thread too): the services' data
         // first, which the scene needs first, then the levels list.
-        auto services = std::make_shared<SceneReads>(std::vector<std::function<void()>>{
+        auto services = std::make_shared<eng::ahead::Steps>(std::vector<std::function<void()>>{
             [] { (void)Theme::current(); },  // while the layout workers register the component types
             [] { LocalizationInfo::Load(); },
             [] { AudioController::preloadDefaultClips(); },

@@ -32,6 +32,8 @@ Running& running() {
     return r;
 }
 
+void logFailure(const std::exception& e) { Log::warning(std::string("Start-up work ahead failed: ") + e.what()); }
+
 }  // namespace
 
 std::shared_future<void> start(std::function<void()> work) {
@@ -43,7 +45,7 @@ std::shared_future<void> start(std::function<void()> work) {
         try {
             work();
         } catch (const std::exception& e) {
-            Log::warning(std::string("Start-up work ahead failed: ") + e.what());
+            logFailure(e);
         }
         done.set_value();
     }));
@@ -51,5 +53,25 @@ std::shared_future<void> start(std::function<void()> work) {
 }
 
 void wait() { running().wait(); }
+
+void Steps::run() {
+    for (size_t i; (i = next_.fetch_add(1)) < steps_.size();) {
+        try {
+            steps_[i]();
+        } catch (const std::exception& e) {
+            logFailure(e);
+        } catch (...) {
+            Log::warning("Start-up work ahead failed");
+        }
+        std::lock_guard lock(mutex_);
+        if (++finished_ == steps_.size()) allDone_.notify_all();
+    }
+}
+
+void Steps::finish() {
+    run();
+    std::unique_lock lock(mutex_);
+    allDone_.wait(lock, [&] { return finished_ == steps_.size(); });
+}
 
 }  // namespace eng::ahead

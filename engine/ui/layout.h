@@ -53,8 +53,8 @@ void installLayoutTemplates();
 // file itself that no worker has started. May be called again to queue more. Component types must be
 // registered before a file is built: by the caller, or by `setup`, which each worker runs before it
 // builds its first file, once it has read it (so it must be safe to call from several threads and
-// cheap after the first time). At most
-// `workers` threads build at once (0: up to four, as the processors allow).
+// cheap after the first time). At most `workers` threads build at once (0: up to four, as the
+// processors allow).
 void prebuildLayouts(const std::vector<std::string>& contentPaths, std::function<void()> setup = {},
                      unsigned workers = 0);
 // Leaves the files no worker has started unbuilt (layoutTemplate builds them when asked) and waits

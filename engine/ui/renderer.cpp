@@ -327,21 +327,32 @@ void Renderer2D::writeFill(const SDL_Rect& r, std::uint32_t v) {
     // One row by hand, the others copied from it: at -O2 a fill of 32-bit values is one store per
     // pixel, and a full-screen fill was a third of the first frame's painting; the C library's
     // copy stores a cache line at a time.
-    auto* first = static_cast<Uint8*>(direct_->pixels) + static_cast<ptrdiff_t>(r.y) * direct_->pitch +
-                  static_cast<ptrdiff_t>(r.x) * 4;
+    Uint8* first = targetAt(r.x, r.y);
     std::fill_n(reinterpret_cast<Uint32*>(first), r.w, v);
     const size_t bytes = static_cast<size_t>(r.w) * 4;
     Uint8* row = first;
     for (int y = 1; y < r.h; ++y) std::memcpy(row += direct_->pitch, first, bytes);
 }
 
+namespace {
+
+// A streaming ARGB8888 texture that holds all of `sr`: the kind whose pixels are read here.
+bool readableSource(SDL_Texture* t, const SDL_Rect& sr) {
+    Uint32 format = 0;
+    int access = 0, w = 0, h = 0;
+    return SDL_QueryTexture(t, &format, &access, &w, &h) == 0 && format == SDL_PIXELFORMAT_ARGB8888 &&
+           access == SDL_TEXTUREACCESS_STREAMING && sr.x >= 0 && sr.y >= 0 && sr.x + sr.w <= w && sr.y + sr.h <= h;
+}
+
+}  // namespace
+
+std::uint8_t* Renderer2D::targetAt(int x, int y) const {
+    return static_cast<std::uint8_t*>(direct_->pixels) + static_cast<ptrdiff_t>(y) * direct_->pitch +
+           static_cast<ptrdiff_t>(x) * 4;
+}
+
 bool Renderer2D::copyDirect(SDL_Texture* t, const SDL_Rect& sr, int x, int y, bool opaque) {
-    if (!(opaque ? directCopy_ : directBlend_)) return false;
-    Uint32 textureFormat = 0;
-    int access = 0, tw = 0, th = 0;
-    if (SDL_QueryTexture(t, &textureFormat, &access, &tw, &th) != 0 || textureFormat != SDL_PIXELFORMAT_ARGB8888 ||
-        access != SDL_TEXTUREACCESS_STREAMING || sr.x < 0 || sr.y < 0 || sr.x + sr.w > tw || sr.y + sr.h > th)
-        return false;
+    if (!(opaque ? directCopy_ : directBlend_) || !readableSource(t, sr)) return false;
     SDL_Rect d{x, y, sr.w, sr.h}, c{0, 0, direct_->w, direct_->h};
     if (!SDL_IntersectRect(&d, &c, &d)) return true;
     if (effectiveClip(c) && !SDL_IntersectRect(&d, &c, &d)) return true;
@@ -351,8 +362,7 @@ bool Renderer2D::copyDirect(SDL_Texture* t, const SDL_Rect& sr, int x, int y, bo
     if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return false;
     const auto* from = static_cast<const std::uint8_t*>(pixels) + static_cast<ptrdiff_t>(sr.y + d.y - y) * pitch +
                        static_cast<ptrdiff_t>(sr.x + d.x - x) * 4;
-    auto* to = static_cast<std::uint8_t*>(direct_->pixels) + static_cast<ptrdiff_t>(d.y) * direct_->pitch +
-               static_cast<ptrdiff_t>(d.x) * 4;
+    std::uint8_t* to = targetAt(d.x, d.y);
     if (opaque)
         copyRows(from, static_cast<size_t>(pitch), to, static_cast<size_t>(direct_->pitch),
                  static_cast<size_t>(d.w) * 4, d.h);
@@ -366,13 +376,8 @@ bool Renderer2D::copyDirect(SDL_Texture* t, const SDL_Rect& sr, int x, int y, bo
 bool Renderer2D::blendScaledDirect(SDL_Texture* t, const SDL_Rect& sr, const SDL_Rect& d, SDL_Color tint) {
     // An opaque picture drawn opaque is copied, not blended: left to SDL.
     if (!directScaled_ || (tint.a == 255 && taggedOpaque(t)) || sr.w >= 32768 || sr.h >= 32768) return false;
-    Uint32 textureFormat = 0;
-    int access = 0, tw = 0, th = 0;
     SDL_ScaleMode mode = SDL_ScaleModeLinear;
-    if (SDL_QueryTexture(t, &textureFormat, &access, &tw, &th) != 0 || textureFormat != SDL_PIXELFORMAT_ARGB8888 ||
-        access != SDL_TEXTUREACCESS_STREAMING || SDL_GetTextureScaleMode(t, &mode) != 0 ||
-        mode != SDL_ScaleModeNearest || sr.x < 0 || sr.y < 0 || sr.x + sr.w > tw || sr.y + sr.h > th)
-        return false;
+    if (!readableSource(t, sr) || SDL_GetTextureScaleMode(t, &mode) != 0 || mode != SDL_ScaleModeNearest) return false;
     // Whole only: SDL picks the source pixels of a clipped scaled copy its own way.
     SDL_Rect inside{0, 0, direct_->w, direct_->h}, c;
     if (effectiveClip(c) && !SDL_IntersectRect(&inside, &c, &inside)) return false;
@@ -384,10 +389,9 @@ bool Renderer2D::blendScaledDirect(SDL_Texture* t, const SDL_Rect& sr, const SDL
     if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return false;
     const auto* from = static_cast<const std::uint8_t*>(pixels) + static_cast<ptrdiff_t>(sr.y) * pitch +
                        static_cast<ptrdiff_t>(sr.x) * 4;
-    auto* to = static_cast<std::uint8_t*>(direct_->pixels) + static_cast<ptrdiff_t>(d.y) * direct_->pitch +
-               static_cast<ptrdiff_t>(d.x) * 4;
-    blendScaledRows(from, static_cast<size_t>(pitch), sr.w, sr.h, to, static_cast<size_t>(direct_->pitch), d.w, d.h,
-                    tint, direct_->format->format == SDL_PIXELFORMAT_ARGB8888);
+    blendScaledRows(from, static_cast<size_t>(pitch), sr.w, sr.h, targetAt(d.x, d.y),
+                    static_cast<size_t>(direct_->pitch), d.w, d.h, tint,
+                    direct_->format->format == SDL_PIXELFORMAT_ARGB8888);
     SDL_UnlockTexture(t);
     ++stats.directScaled;
     return true;

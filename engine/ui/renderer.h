@@ -236,6 +236,8 @@ private:
     // pixel, tinted, onto `d` of the target, when `d` is wholly on it and within the clip; false
     // otherwise.
     bool blendScaledDirect(SDL_Texture* t, const SDL_Rect& sr, const SDL_Rect& d, SDL_Color tint);
+    // The target's pixel (x, y) (direct_ set).
+    std::uint8_t* targetAt(int x, int y) const;
     // Writes the waiting fill (coverFills), less what was drawn over it.
     void flushFill();
 
