@@ -1,8 +1,8 @@
 #include "platform/analytics.h"
 
 #include <chrono>
+#include <cstdio>
 #include <deque>
-#include <fstream>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -17,7 +17,7 @@ constexpr size_t kRecentCap = 1000;
 struct State {
     std::mutex mutex;
     std::string path;
-    std::ofstream out;
+    std::FILE* out = nullptr;   // stdio: a stream would set up the locale on the way to the first frame
     bool failedToOpen = false;  // warn once per path, not at every event
     std::deque<Event> recent;
 };
@@ -41,16 +41,17 @@ void record(Event e) {
         s.recent.push_back(std::move(e));
         if (s.recent.size() > kRecentCap) s.recent.pop_front();
         if (s.path.empty()) return;
-        if (!s.out.is_open() && !s.failedToOpen) {
-            s.out.open(s.path, std::ios::app | std::ios::binary);
+        if (!s.out && !s.failedToOpen) {
+            s.out = std::fopen(s.path.c_str(), "ab");
             if (!s.out) {
                 s.failedToOpen = true;
                 warning = "Analytics: cannot write events to " + s.path + "; they are kept in memory only";
             }
         }
-        if (s.out.is_open()) {
-            s.out << line << '\n';
-            s.out.flush();
+        if (s.out) {
+            line.push_back('\n');
+            std::fwrite(line.data(), 1, line.size(), s.out);
+            std::fflush(s.out);
         }
     }
     if (!warning.empty()) eng::Log::warning(warning);
@@ -91,8 +92,8 @@ void LogEvent(const std::string& name, const std::string& parameterName, std::in
 void setOutputPath(const std::string& filePath) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    if (s.out.is_open()) s.out.close();
-    s.out.clear();
+    if (s.out) std::fclose(s.out);
+    s.out = nullptr;
     s.path = filePath;
     s.failedToOpen = false;
 }

@@ -12,6 +12,7 @@
 
 #include "engine/assets/image_codec.h"
 #include "engine/assets/startup_cache.h"
+#include "engine/core/files.h"
 
 namespace fs = std::filesystem;
 
@@ -42,28 +43,6 @@ bool safeRelative(const std::string& path) {
     for (auto& part : p)
         if (part == "..") return false;
     return true;
-}
-
-// One read of the whole file into `out` (a stream copy through ostringstream costs several copies
-// of every byte, which showed up in the start-up time for the music).
-bool readFile(const std::string& file, std::string& out) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return false;
-    out.clear();
-    bool ok = true;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        long size = std::ftell(f);
-        if (size > 0) out.resize(static_cast<size_t>(size));
-        std::rewind(f);
-    }
-    size_t got = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f);
-    out.resize(got);
-    // Whatever the size said (a file still growing, a pipe), read on to the end.
-    char buf[65536];
-    while (size_t n = std::fread(buf, 1, sizeof buf, f)) out.append(buf, n);
-    if (std::ferror(f)) ok = false;
-    std::fclose(f);
-    return ok;
 }
 
 // The file for `path`, or empty after one warning that says why.
@@ -159,7 +138,7 @@ std::shared_ptr<const nlohmann::json> Resources::readJson(const std::string& pat
     std::string file = locate("JSON", path, {".json"});
     std::string text;
     if (file.empty()) return nullptr;
-    if (!readFile(file, text)) {
+    if (!readWholeFile(file, text)) {
         unreadable("JSON", path);
         return nullptr;
     }
@@ -185,7 +164,7 @@ std::shared_ptr<const pugi::xml_document> Resources::loadXml(const std::string& 
     std::string file = locate("XML", path, {".xml"});
     std::string text;
     if (file.empty()) return nullptr;
-    if (!readFile(file, text)) {
+    if (!readWholeFile(file, text)) {
         unreadable("XML", path);
         return nullptr;
     }
@@ -204,7 +183,7 @@ std::optional<std::string> Resources::loadText(const std::string& path) {
     std::string file = locate("text", path, {".txt", ".bytes"});
     std::string text;
     if (file.empty()) return std::nullopt;
-    if (!readFile(file, text)) {
+    if (!readWholeFile(file, text)) {
         unreadable("text", path);
         return std::nullopt;
     }
@@ -215,7 +194,7 @@ std::optional<std::vector<std::uint8_t>> Resources::loadBytes(const std::string&
     std::string file = locate("file", path, {".bytes", ".bin"});
     std::string data;
     if (file.empty()) return std::nullopt;
-    if (!readFile(file, data)) {
+    if (!readWholeFile(file, data)) {
         unreadable("file", path);
         return std::nullopt;
     }
@@ -386,7 +365,7 @@ std::shared_ptr<AudioClip> Resources::loadAudioClip(const std::string& path) {
     // Reads and decodes the file; false after a warning that says why.
     auto decodeFile = [file, path](SDL_AudioSpec& pcmSpec, std::vector<Uint8>& pcm) {
         std::string data, why;
-        if (!readFile(file, data)) {
+        if (!readWholeFile(file, data)) {
             unreadable("sound", path);
             return false;
         }

@@ -1,13 +1,12 @@
 #include "engine/assets/settings.h"
 
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/resources.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 
 namespace eng {
@@ -31,15 +30,13 @@ bool loadLocked(State& s, const std::string& file) {
     s.data = nlohmann::json::object();
     s.source = file;
     s.loaded = true;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!readWholeFile(file, text)) {
         Log::warning("Settings file " + file + " not found; using defaults");
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
     try {
-        auto j = nlohmann::json::parse(ss.str());
+        auto j = nlohmann::json::parse(text);
         if (!j.is_object()) {
             Log::warning("Settings file " + file + " is not a JSON object; using defaults");
             return false;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -20,7 +19,7 @@ const char* prefix(LogLevel level) {
 
 struct LogState {
     std::mutex mutex;
-    std::ofstream file;
+    std::FILE* file = nullptr;  // stdio, not a stream: the first stream costs a locale set-up at start-up
     bool holding = false;
     std::string held;  // lines for the file that is not open yet
     bool echo = true;
@@ -61,9 +60,11 @@ void Log::write(LogLevel level, std::string_view text) {
     std::lock_guard lock(s.mutex);
     if (showOnTerminal(s, level, text))
         std::fprintf(stderr, "%s%.*s\n", prefix(level), static_cast<int>(text.size()), text.data());
-    if (s.file.is_open()) {
-        s.file << prefix(level) << text << '\n';
-        s.file.flush();
+    if (s.file) {
+        std::fputs(prefix(level), s.file);
+        std::fwrite(text.data(), 1, text.size(), s.file);
+        std::fputc('\n', s.file);
+        std::fflush(s.file);
     } else if (s.holding && s.held.size() < kMaxHeldBytes) {
         s.held.append(prefix(level)).append(text).push_back('\n');
     }
@@ -73,11 +74,11 @@ void Log::write(LogLevel level, std::string_view text) {
 void Log::setFile(const std::string& path) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    if (s.file.is_open()) s.file.close();
-    if (!path.empty()) s.file.open(path, std::ios::app);
-    if (s.file.is_open() && !s.held.empty()) {
-        s.file << s.held;
-        s.file.flush();
+    if (s.file) std::fclose(s.file);
+    s.file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+    if (s.file && !s.held.empty()) {
+        std::fwrite(s.held.data(), 1, s.held.size(), s.file);
+        std::fflush(s.file);
     }
     s.holding = false;
     s.held.clear();
@@ -87,7 +88,7 @@ void Log::setFile(const std::string& path) {
 void Log::holdForFile() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    if (!s.file.is_open()) s.holding = true;
+    if (!s.file) s.holding = true;
 }
 
 void Log::setEcho(bool echo) {

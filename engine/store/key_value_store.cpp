@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/threads.h"
 
@@ -733,9 +734,8 @@ void KeyValueStore::writeUnsaved() {
 
 // True when changes were taken in (they are then pending).
 bool KeyValueStore::takeInUnsaved() {
-    std::ifstream in(unsavedPath(), std::ios::binary);
-    if (!in) return false;
-    std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::string text;
+    if (!readWholeFile(unsavedPath(), text)) return false;
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (!j.is_object() || !j.value("set", nlohmann::json::object()).is_object() ||
         !j.value("delete", nlohmann::json::array()).is_array()) {
