@@ -14,6 +14,7 @@
 #include "engine/assets/startup_cache.h"
 #include "engine/backend/backend.h"
 #include "engine/backend/big_blocks.h"
+#include "engine/backend/headless_backend.h"
 #include "engine/backend/startup_trace.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -21,6 +22,7 @@
 #include "engine/core/work_ahead.h"
 #include "engine/net/http_client.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/blend_rows.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/scene_dump.h"
 #include "engine/ui/text_layout.h"
@@ -111,11 +113,13 @@ int runProgram(const Options& given) {
     // their full 512 x 512 while they zoom in (the frame's 2 MB and 4 MB for them; each page the
     // main thread maps itself costs it a few microseconds). The settings file is read there first:
     // the window's options come from it soon, and on the main thread its reading waited behind
-    // the other helpers' changes to the memory map.
+    // the other helpers' changes to the memory map. Then the renderer's questions about how SDL
+    // blends into the off-screen frame, which its first frame would ask.
     auto settingsRead = std::make_shared<std::promise<void>>();
-    eng::BigBlocks::prefaultSdlAside(size_t{12} << 20, [settingsRead] {
+    eng::BigBlocks::prefaultSdlAside(size_t{12} << 20, [settingsRead, headless = o.headless] {
         eng::Settings::preload();
         settingsRead->set_value();
+        if (headless) eng::ui::askAhead(eng::HeadlessBackend::kFrameFormat);
     });
     eng::Log::setFile((std::filesystem::path(dataDir) / "wordsight.log").string());
     // Layout workers and work ahead end on every way out of here, while what they use is alive.

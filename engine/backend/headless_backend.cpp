@@ -8,21 +8,20 @@ namespace eng {
 
 std::unique_ptr<HeadlessBackend> HeadlessBackend::create(Engine& e, int width, int height, std::string* error) {
     std::unique_ptr<HeadlessBackend> b(new HeadlessBackend(e));
-    // ARGB8888: SDL's software blitters are about six times faster into it than into RGBA32. In
-    // the game the frame's pixels come from the region of large blocks (big_blocks.h), like every
+    // In the game the frame's pixels come from the region of large blocks (big_blocks.h), like every
     // large SDL block: asked for zeroed there, they are not touched until the first frame draws
     // them (SDL would clear what it allocates itself, a page fault per 4 KB on the way to that
     // frame), and the surface frees them as its own.
     const size_t pitch = static_cast<size_t>(std::max(width, 0)) * 4;
     if (void* pixels = width > 0 && height > 0 ? SDL_calloc(static_cast<size_t>(height), pitch) : nullptr) {
-        b->surface_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, static_cast<int>(pitch),
-                                                         SDL_PIXELFORMAT_ARGB8888);
+        b->surface_ =
+            SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, static_cast<int>(pitch), kFrameFormat);
         if (b->surface_)
             b->surface_->flags &= ~static_cast<Uint32>(SDL_PREALLOC);
         else
             SDL_free(pixels);
     }
-    if (!b->surface_) b->surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!b->surface_) b->surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, kFrameFormat);
     if (b->surface_) b->renderer_ = SDL_CreateSoftwareRenderer(b->surface_);
     if (!b->renderer_) {
         if (error) *error = std::string("headless: cannot make an off-screen renderer: ") + SDL_GetError();

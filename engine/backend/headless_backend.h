@@ -10,6 +10,9 @@ class HeadlessBackend : public Backend {
 public:
     // Nullptr with `error` set when the surface or renderer cannot be made.
     static std::unique_ptr<HeadlessBackend> create(Engine& e, int width, int height, std::string* error);
+    // The off-screen frame's pixel format. (ARGB8888: SDL's software blitters are about six
+    // times faster into it than into RGBA32.)
+    static constexpr Uint32 kFrameFormat = SDL_PIXELFORMAT_ARGB8888;
     ~HeadlessBackend() override;
 
     bool headless() const override { return true; }

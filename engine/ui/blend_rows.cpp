@@ -224,4 +224,10 @@ bool blendsScaledLikeSdl(Uint32 dstFormat) {
     return askedOnce(dstFormat, Way::BlendScaled);
 }
 
+void askAhead(Uint32 dstFormat) {
+    (void)blendsLikeSdl(dstFormat);
+    (void)copiesLikeSdl(dstFormat);
+    (void)blendsScaledLikeSdl(dstFormat);
+}
+
 }  // namespace eng::ui

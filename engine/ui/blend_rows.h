@@ -32,5 +32,7 @@ bool blendsLikeSdl(Uint32 dstFormat);
 bool copiesLikeSdl(Uint32 dstFormat);
 // Likewise for blendScaledRows, on ARGB8888 and RGB888 targets.
 bool blendsScaledLikeSdl(Uint32 dstFormat);
+// All three asked now, on another thread, so that the first frame does not wait for SDL's answers.
+void askAhead(Uint32 dstFormat);
 
 }  // namespace eng::ui
