@@ -13,12 +13,12 @@
 #include <thread>
 
 #include "engine/assets/texture.h"
+#include "engine/core/cpu_features.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -190,29 +190,6 @@ void vertical(const Job& j, const float* top, const float* bottom, int sy0, int 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define WS_TEXSCALE_AVX2 1
 
-// What the processor and the system offer for the wide kernels, asked once, on the first scaling.
-// Not __builtin_cpu_supports: that links in a constructor that puts some twenty questions to the
-// processor before main, and on a virtual machine each one is a trip to the host (6 us here).
-struct Wide {
-    bool avx2Fma = false;
-    bool avx512 = false;  // the F, BW, VL, DQ and VBMI parts
-};
-const Wide& wideKernels() {
-    static const Wide w = [] {
-        Wide r;
-        unsigned a = 0, b = 0, c = 0, d = 0;
-        if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX) || !(c & bit_FMA)) return r;
-        unsigned lo = 0, hi = 0;
-        asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-        if ((lo & 0x6u) != 0x6u) return r;  // the system saves the vector registers
-        if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return r;
-        r.avx2Fma = b & bit_AVX2;
-        r.avx512 = r.avx2Fma && (lo & 0xE0u) == 0xE0u && (b & bit_AVX512F) && (b & bit_AVX512BW) &&
-                   (b & bit_AVX512VL) && (b & bit_AVX512DQ) && (c & bit_AVX512VBMI);
-        return r;
-    }();
-    return w;
-}
 // The wide kernels (AVX2 with FMA; AVX-512 for shrinking where the processor has it). Enlarging,
 // they blend the fractions themselves in the rule's own order of operations, so every pixel comes
 // out exact at once, with no test for a half and nothing redone. A byte's fraction b / 255 is the
@@ -766,9 +743,9 @@ bool scale(ConstPixelsRef src, PixelsRef dst, Filter filter, Options opt, std::s
             j.fx[x] = pos - static_cast<float>(x0);
         }
 #ifdef WS_TEXSCALE_AVX2
-        j.wide = opt.simd != Simd::Sse2 && wideKernels().avx2Fma;
+        j.wide = opt.simd != Simd::Sse2 && cpuFeatures().avx2Fma;
         while (j.pairs < j.dw && j.col1[j.pairs] == j.col0[j.pairs] + 1) ++j.pairs;
-        if (j.wide && opt.simd == Simd::Best && wideKernels().avx512) {
+        if (j.wide && opt.simd == Simd::Best && cpuFeatures().avx512) {
             int groups = 0;
             while (8 * groups + 8 <= j.pairs && j.col0[8 * groups + 7] + 1 - j.col0[8 * groups] < 32) ++groups;
             j.groupBase.resize(groups);

@@ -9,6 +9,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WS_BLEND_AVX2 1
+#include <immintrin.h>
+#endif
+
+#include "engine/core/cpu_features.h"
 
 namespace eng::ui {
 
@@ -25,8 +31,49 @@ inline std::uint32_t blendPixel(std::uint32_t s, std::uint32_t d) {
     return out;
 }
 
+#ifdef WS_BLEND_AVX2
+// (A lambda would not take the function's target.)
+__attribute__((target("avx2"))) inline __m256i blendHalfAvx2(__m256i s16, __m256i d16, __m256i alphaLane,
+                                                             __m256i c255) {
+    const __m256i a16 = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
+    const __m256i over = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_or_si256(s16, alphaLane), a16), 8);
+    const __m256i under = _mm256_srli_epi16(_mm256_mullo_epi16(d16, _mm256_sub_epi16(c255, a16)), 8);
+    return _mm256_add_epi16(over, under);
+}
+
+// blendRow's vector loop eight pixels at a time (unpacking and packing stay within each 128-bit
+// half, so the order comes out as it went in). Returns where it stopped.
+__attribute__((target("avx2"))) int blendRowAvx2(const std::uint32_t* s, std::uint32_t* d, int n) {
+    const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255);
+    const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i alphaLane = _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i sa = _mm256_and_si256(sv, amask);
+        const __m256i full = _mm256_cmpeq_epi32(sa, amask), none = _mm256_cmpeq_epi32(sa, zero);
+        if (_mm256_movemask_epi8(none) == -1) continue;
+        if (_mm256_movemask_epi8(full) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), sv);
+            continue;
+        }
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        __m256i r = _mm256_packus_epi16(
+            blendHalfAvx2(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero), alphaLane, c255),
+            blendHalfAvx2(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero), alphaLane, c255));
+        r = _mm256_blendv_epi8(r, sv, full);
+        r = _mm256_blendv_epi8(r, dv, none);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), r);
+    }
+    return i;
+}
+#endif
+
 void blendRow(const std::uint32_t* s, std::uint32_t* d, int n) {
     int i = 0;
+#ifdef WS_BLEND_AVX2
+    if (cpuFeatures().avx2Fma) i = blendRowAvx2(s, d, n);
+#endif
 #if defined(__SSE2__)
     // Four pixels at a time in 16-bit lanes: the products are at most 255 * 255, and each part is
     // shifted down on its own, as above.
@@ -72,8 +119,43 @@ inline std::uint32_t blendScaledPixel(std::uint32_t s, std::uint32_t d, std::uin
     return out & alphaMask;
 }
 
+#ifdef WS_BLEND_AVX2
+__attribute__((target("avx2"))) inline __m256i div255Avx2(__m256i v) {
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(v, _mm256_set1_epi16(-32639)), 7);  // 0x8081
+}
+__attribute__((target("avx2"))) inline __m256i scaledHalfAvx2(__m256i s16, __m256i d16, __m256i tint16,
+                                                              __m256i alphaLane, __m256i c255) {
+    const __m256i t16 = div255Avx2(_mm256_mullo_epi16(s16, tint16));
+    const __m256i a16 = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(t16, 0xFF), 0xFF);
+    return _mm256_add_epi16(div255Avx2(_mm256_mullo_epi16(_mm256_or_si256(t16, alphaLane), a16)),
+                            div255Avx2(_mm256_mullo_epi16(d16, _mm256_sub_epi16(c255, a16))));
+}
+
+// blendScaledRow's vector loop eight pixels at a time. Returns where it stopped.
+__attribute__((target("avx2"))) int blendScaledRowAvx2(const std::uint32_t* s, std::uint32_t* d, int n,
+                                                       std::uint32_t tint, std::uint32_t alphaMask) {
+    const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255);
+    const __m256i alphaLane = _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
+    const __m256i keep = _mm256_set1_epi32(static_cast<int>(alphaMask));
+    const __m256i tint16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(tint)), zero);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i r = _mm256_packus_epi16(
+            scaledHalfAvx2(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero), tint16, alphaLane, c255),
+            scaledHalfAvx2(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero), tint16, alphaLane, c255));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_and_si256(r, keep));
+    }
+    return i;
+}
+#endif
+
 void blendScaledRow(const std::uint32_t* s, std::uint32_t* d, int n, std::uint32_t tint, std::uint32_t alphaMask) {
     int i = 0;
+#ifdef WS_BLEND_AVX2
+    if (cpuFeatures().avx2Fma) i = blendScaledRowAvx2(s, d, n, tint, alphaMask);
+#endif
 #if defined(__SSE2__)
     // Four pixels at a time in 16-bit lanes; v / 255 is (v * 0x8081) >> 23 for every 16-bit v. The
     // tinted source's alpha lane takes 255 for the premultiplying, so that it comes out as a.
