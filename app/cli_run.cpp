@@ -99,8 +99,8 @@ int runProgram(const Options& given) {
         complain("cannot use the data folder " + dataDir + (ec ? ": " + ec.message() : ""));
         return 1;
     }
-    // The log goes there too, but its file is opened once the helpers below are on their way (the
-    // first use of a file stream takes a while); what they log before is held for it.
+    // The log goes there too, but its file is opened once the helpers below are on their way; what
+    // they log before is held for it.
     eng::Log::holdForFile();
     for (const auto& [key, value] : o.settings) eng::Settings::set(key, value);
     eng::Log::setVerbose(o.verbose);
