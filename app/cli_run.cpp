@@ -162,7 +162,9 @@ int runProgram(const Options& given) {
         config.width = o.width;
         config.height = o.height;
         config.screenshotDir = dataDir;
-        config.renderer = eng::Settings::getString("render.renderer", "auto");
+        // A window's choice only: headless does not wait here for the settings file, still being
+        // read on its helper.
+        if (!o.headless) config.renderer = eng::Settings::getString("render.renderer", "auto");
         config.windowPlaceFile = (std::filesystem::path(dataDir) / "window.json").string();
         config.sizeGiven = o.sizeGiven;
         eng::App app(engine, config);
@@ -175,8 +177,6 @@ int runProgram(const Options& given) {
             return 1;
         }
         eng::ui::UiSystem ui(engine, app.backend().renderer());
-        ui.setPartialRedraw(app.backend().retainsFrame() && eng::Settings::getBool("render.dirtyRectangles", true));
-        ui.setVerifyPartial(eng::Settings::getBool("render.verifyDirtyRectangles", false));
         if (ui.renderer()) ui.renderer()->drawInto(app.backend().frameSurface());
         // A window scales pictures to their drawn size on a worker; headless at once, for the same pixels.
         if (ui.renderer() && !o.headless) ui.renderer()->setScaleOffFrame(true);
@@ -197,6 +197,10 @@ int runProgram(const Options& given) {
             buildDemoScene(engine);
         }
         eng::startup::mark("scene built");
+        // Read here, not before the scene: the scene's services are the first to need the settings
+        // file, and it may still be on its helper when the renderer is made.
+        ui.setPartialRedraw(app.backend().retainsFrame() && eng::Settings::getBool("render.dirtyRectangles", true));
+        ui.setVerifyPartial(eng::Settings::getBool("render.verifyDirtyRectangles", false));
         const bool game = hooks.buildScene && !o.demo;
         auto completeScene = [&] {
             if (game && hooks.completeScene) hooks.completeScene();

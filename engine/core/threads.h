@@ -4,6 +4,8 @@
 // the first frame, or the layout worker building the first screen) then waits 1-4 ms for the
 // load balancer to move one of them, though other cores are idle. A helper that moves itself
 // away as its first step costs its starter two context switches instead.
+#include <chrono>
+#include <future>
 #include <thread>
 #include <utility>
 
@@ -23,6 +25,22 @@ std::thread startAside(F&& work) {
         keepOff(cpu);
         work();
     });
+}
+
+// Waits for `done`, first for up to `spin` with the processor kept busy: on a virtual machine a
+// thread that sleeps runs again only 0.1-0.5 ms after it is woken (its halted processor has to be
+// woken by the host), which a start-up wait of a fraction of that cannot afford. For the main
+// thread's waits on start-up helpers that are nearly done, not for long or open-ended waits.
+template <class T>
+void awaitBriefly(const std::future<T>& done, std::chrono::microseconds spin = std::chrono::milliseconds(2)) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + spin;
+    while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready && Clock::now() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    done.wait();
 }
 
 }  // namespace eng::threads

@@ -160,12 +160,15 @@ KeyValueStore::KeyValueStore() = default;
 KeyValueStore::KeyValueStore(const std::string& filePath) : path_(filePath) { openFile(); }
 
 KeyValueStore::KeyValueStore(const std::string& filePath, Later) : path_(filePath) {
-    opener_ = threads::startAside([this] {
+    std::promise<void> done;
+    opened_ = done.get_future();
+    opener_ = threads::startAside([this, done = std::move(done)]() mutable {
         try {
             readFile();
         } catch (...) {  // handed to the main thread, which would have had it from open()
             openFailure_ = std::current_exception();
         }
+        done.set_value();  // the last use of the store here: it may be gone once this is set
     });
 }
 
@@ -189,8 +192,10 @@ KeyValueStore& KeyValueStore::prefs() {
 
 // The listeners are told once, when the open is complete, as open() does.
 void KeyValueStore::awaitOpen() {
-    if (!opener_.joinable()) return;
-    opener_.join();
+    if (!opened_.valid()) return;
+    // The first frame needs the saved game, and the opener is about done when the scene asks.
+    threads::awaitBriefly(opened_);
+    opened_.get();
     if (openFailure_) std::rethrow_exception(std::exchange(openFailure_, nullptr));
     settling_ = true;
     settle();

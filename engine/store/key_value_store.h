@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -191,6 +192,8 @@ private:
     int logPages_ = 0;                 // in the log beside the file, after the last commit
 
     std::thread opener_;
+    // Ready when the opener's work is done, before its thread has wound down (joined at close).
+    std::future<void> opened_;
     std::exception_ptr openFailure_;
     // What readFile() left for settle().
     WriteTrouble openTrouble_ = WriteTrouble::None;
