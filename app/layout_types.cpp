@@ -1,9 +1,11 @@
 #include "app/layout_types.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "app/demo.h"
 #include "coins/coins_layout.h"
+#include "engine/core/threads.h"
 #include "engine/ui/layout.h"
 #include "events/events_layout.h"
 #include "localization/localization_layout.h"
@@ -25,7 +27,10 @@ void registerLayoutTypes() {
     // Once, whichever thread comes first: the layout workers register them at start-up while the
     // main thread opens the window, and the main thread's first screen waits here until it is done.
     static std::once_flag once;
+    static std::atomic<int> stage{0};  // 1 under way, 2 done
+    if (stage.load() == 1) eng::threads::spinUntil([] { return stage.load() == 2; });
     std::call_once(once, [] {
+        stage = 1;
         RegisterLocalizationLayoutTypes();
         RegisterPuzzleLayoutTypes();
         RegisterScreenLayoutTypes();
@@ -42,6 +47,7 @@ void registerLayoutTypes() {
         platform::review::RegisterLayoutTypes();
         registerDemoLayoutTypes();
         eng::ui::installLayoutTemplates();
+        stage = 2;
     });
 }
 

@@ -34,4 +34,13 @@ void keepOff(int starterCpu) {
     sched_setaffinity(0, sizeof rest, &rest);
 }
 
+bool spinningPays() {
+    static const bool pays = [] {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        return sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) >= 6;
+    }();
+    return pays;
+}
+
 }  // namespace eng::threads

@@ -27,19 +27,35 @@ std::thread startAside(F&& work) {
     });
 }
 
-// Waits for `done`, first for up to `spin` with the processor kept busy: on a virtual machine a
-// thread that sleeps runs again only 0.1-0.5 ms after it is woken (its halted processor has to be
-// woken by the host), which a start-up wait of a fraction of that cannot afford. For the main
-// thread's waits on start-up helpers that are nearly done, not for long or open-ended waits.
-template <class T>
-void awaitBriefly(const std::future<T>& done, std::chrono::microseconds spin = std::chrono::milliseconds(2)) {
+// Whether a waiting thread may keep its processor busy: only with processors to spare, so that the
+// thread it waits for is not queued behind it.
+bool spinningPays();
+
+// Spins for up to `spin` until `ready()` holds, checking every few microseconds; whether it did.
+// On a virtual machine a thread that sleeps runs again only 0.1-0.5 ms after it is woken (its
+// halted processor has to be woken by the host), which a start-up wait of a fraction of that
+// cannot afford. For the main thread's short waits on start-up helpers that are under way, before
+// the blocking wait, not for long or open-ended ones.
+template <class Ready>
+bool spinUntil(Ready ready, std::chrono::microseconds spin = std::chrono::milliseconds(2)) {
+    if (!spinningPays()) return ready();
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + spin;
-    while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready && Clock::now() < until) {
+    while (!ready()) {
+        if (Clock::now() >= until) return false;
+        for (int i = 0; i < 32; ++i) {
 #if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
+            __builtin_ia32_pause();
 #endif
+        }
     }
+    return true;
+}
+
+// Waits for `done`, spinning first (above).
+template <class T>
+void awaitBriefly(const std::future<T>& done) {
+    spinUntil([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     done.wait();
 }
 

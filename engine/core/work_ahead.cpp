@@ -70,6 +70,10 @@ void Steps::run() {
 
 void Steps::finish() {
     run();
+    threads::spinUntil([&] {  // the steps left are in hand on the thread ahead
+        std::lock_guard lock(mutex_);
+        return finished_ == steps_.size();
+    });
     std::unique_lock lock(mutex_);
     allDone_.wait(lock, [&] { return finished_ == steps_.size(); });
 }

@@ -1102,6 +1102,14 @@ std::unique_ptr<LayoutBuild> takePrebuilt(const std::string& path) {
         p.pending.erase(path);
         return nullptr;
     }
+    if (p.pending.count(path)) {  // under way on a worker, most likely nearly done
+        lock.unlock();
+        threads::spinUntil([&] {
+            std::lock_guard l(p.mutex);
+            return !p.pending.count(path);
+        });
+        lock.lock();
+    }
     p.ready.wait(lock, [&] { return !p.pending.count(path); });
     auto it = p.done.find(path);
     if (it == p.done.end()) return nullptr;

@@ -7,6 +7,7 @@
 #include "engine/assets/resources.h"
 #include "engine/assets/texture.h"
 #include "engine/core/log.h"
+#include "engine/core/threads.h"
 #include "engine/ui/text.h"
 
 namespace eng::ui {
@@ -24,7 +25,9 @@ std::string g_themeRoot;  // the content folder it was read from
 Theme::~Theme() = default;
 
 const Theme& Theme::current() {
-    std::lock_guard lock(g_mutex);
+    // Another thread loading the theme at start-up is about done when the scene asks.
+    std::unique_lock lock(g_mutex, std::defer_lock);
+    if (!threads::spinUntil([&] { return lock.try_lock(); })) lock.lock();
     if (g_theme && g_themeRoot != Resources::root()) g_theme.reset();
     if (!g_theme) {
         g_themeRoot = Resources::root();
