@@ -1182,13 +1182,6 @@ const Object* layoutTemplate(const std::string& contentPath) {
     return raw;
 }
 
-bool layoutTemplateReady(const std::string& contentPath) {
-    if (Resources::findTemplate(contentPath)) return true;
-    Prebuild& p = prebuild();
-    std::lock_guard lock(p.mutex);
-    return p.done.count(contentPath) > 0;
-}
-
 Object* instantiateLayout(const std::string& contentPath, Object* parent) {
     const Object* t = layoutTemplate(contentPath);
     if (!t) return nullptr;

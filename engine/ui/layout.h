@@ -38,9 +38,6 @@ LayoutBuild buildLayoutFile(const std::string& contentPath);
 // Resources::loadTemplate and the screen controller's spawning find). Errors are logged, each naming
 // the file and the object; a layout with errors still gives the tree it could build.
 const Object* layoutTemplate(const std::string& contentPath);
-// Whether layoutTemplate(contentPath) would return without waiting for a worker (or building the
-// file itself when no worker has it).
-bool layoutTemplateReady(const std::string& contentPath);
 // A copy of the layout's template under `parent`, named as the layout's root; nullptr when the file
 // is missing or unreadable (logged).
 Object* instantiateLayout(const std::string& contentPath, Object* parent);
