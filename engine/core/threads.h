@@ -34,8 +34,8 @@ bool spinningPays();
 // Spins for up to `spin` until `ready()` holds, checking every few microseconds; whether it did.
 // On a virtual machine a thread that sleeps runs again only 0.1-0.5 ms after it is woken (its
 // halted processor has to be woken by the host), which a start-up wait of a fraction of that
-// cannot afford. For the main thread's short waits on start-up helpers that are under way, before
-// the blocking wait, not for long or open-ended ones.
+// cannot afford. For short waits at start-up on work under way on another thread (the main
+// thread's on its helpers, mostly), before the blocking wait; not for long or open-ended ones.
 template <class Ready>
 bool spinUntil(Ready ready, std::chrono::microseconds spin = std::chrono::milliseconds(2)) {
     if (!spinningPays()) return ready();
