@@ -253,19 +253,16 @@ bool buildGameScene(Engine& e, const Options& options) {
     // notice covering it: those are built now, the others once that frame is on screen (see
     // completeGameScene), in their places between these. A first run's home screen is one of the
     // others: its layout, the largest, is then off the path to that frame.
-    // The screens over the home screen that do not need the saved game (it may still be on its way
-    // from the disk) go in first; a returning player's home screen, which does, then goes in below
-    // them.
+    // The screens that do not need the saved game (it may still be on its way from the disk) go in
+    // first, a returning player's home screen, which does, after them. Where each ends up is the
+    // start-up's to say: the screen it shows is brought to the top.
     auto privacyAccepted = std::make_shared<com::Tarvix::GameEvents::GameEvent>("PrivacyAccepted");
     Object* forcedPrivacy = buildForcedPrivacyScreen(canvasObj, privacyAccepted);
     // One list for the more-games screen and the start-up that overwrites it from remote data.
     auto crosspromo = CrosspromoAsset::Load();
     buildFadeOverlay(canvasObj);
     instantiateLayout("Prefabs/UIScreens/NoticeBanner", canvasObj);  // saved-game notices, over every screen
-    if (FirstStart::PolicyAccepted()) {
-        ui->homeScreen = buildHomeScreen(canvasObj);
-        if (ui->homeScreen && forcedPrivacy) ui->homeScreen->setSiblingIndex(forcedPrivacy->siblingIndex());
-    }
+    if (FirstStart::PolicyAccepted()) ui->homeScreen = buildHomeScreen(canvasObj);
     buildPlatformServices(services, options, privacyAccepted);
     services->setActive(true);
 

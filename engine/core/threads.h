@@ -5,7 +5,6 @@
 // load balancer to move one of them, though other cores are idle. A helper that moves itself
 // away as its first step costs its starter two context switches instead.
 #include <chrono>
-#include <future>
 #include <thread>
 #include <utility>
 
@@ -50,13 +49,6 @@ bool spinUntil(Ready ready, std::chrono::microseconds spin = std::chrono::millis
         }
     }
     return true;
-}
-
-// Waits for `done`, spinning first (above).
-template <class T>
-void awaitBriefly(const std::future<T>& done) {
-    spinUntil([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-    done.wait();
 }
 
 }  // namespace eng::threads

@@ -13,7 +13,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -194,7 +193,7 @@ KeyValueStore& KeyValueStore::prefs() {
 void KeyValueStore::awaitOpen() {
     if (!opened_.valid()) return;
     // The first frame needs the saved game, and the opener is about done when the scene asks.
-    threads::awaitBriefly(opened_);
+    threads::spinUntil([&] { return opened_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     opened_.get();
     if (openFailure_) std::rethrow_exception(std::exchange(openFailure_, nullptr));
     settling_ = true;

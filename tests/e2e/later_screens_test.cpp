@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/support/run_wordsight.h"
 
@@ -75,6 +76,37 @@ TEST_F(LaterScreens, BuiltAfterTheFirstFrameMatchTheScriptedScene) {
         EXPECT_NE(deferred.find("Canvas/GameScreen"), std::string::npos);
         EXPECT_NE(deferred.find("Canvas/SharePanel"), std::string::npos);
         EXPECT_EQ(deferred, eager);
+    }
+}
+
+// The screen a start shows is above the other screen of its first frame, whatever order they were
+// built in: the home screen for a returning player, the privacy notice on a first run. (The notice
+// banner draws over both by its own sort order.)
+TEST_F(LaterScreens, TheScreenShownAtStartIsAboveTheOthersOfItsFirstFrame) {
+    struct Case {
+        const char* what;
+        bool returning;
+        const char* shown;
+        std::vector<const char*> below;
+    };
+    const std::string accept =
+        script("accept.txt", "wait 1 frame\ntap Canvas/ForcedPrivacyPolicy/Panel/Accept\nwait 1 frame\n");
+    for (const Case& c : {Case{"first run", false, "ForcedPrivacyPolicy", {"HomeScreen"}},
+                          Case{"returning player", true, "HomeScreen", {"ForcedPrivacyPolicy"}}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path data = dir_ / (std::string("order-") + (c.returning ? "back" : "new"));
+        if (c.returning) {
+            auto r =
+                wstest::runWordsight({"--headless", "--script", accept, "--data-dir", data.string()}, dir_ / "err.txt");
+            ASSERT_EQ(r.code, 0) << r.err;
+        }
+        const std::string t = tree(data, 1, false);
+        auto at = [&](const std::string& screen) { return t.find("\nCanvas/" + screen + " "); };
+        ASSERT_NE(at(c.shown), std::string::npos) << t;
+        for (const char* other : c.below) {
+            ASSERT_NE(at(other), std::string::npos) << other;
+            EXPECT_LT(at(other), at(c.shown)) << other << " is drawn over " << c.shown;
+        }
     }
 }
 
